@@ -1,0 +1,46 @@
+#pragma once
+
+// The output side: records in the output layout (tag, comma, the description in double quotes),
+// every LF written as CR LF, gathered in one large buffer that is handed on in big blocks.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "reader/record_reader.h"
+
+namespace quillon {
+
+/// Bytes gathered before they are handed on.
+inline constexpr std::size_t kDefaultOutputBufferSize = 256 * 1024;
+
+/// Writes all `size` bytes of `data`; returns false when that failed.
+using WriteBytes = bool (*)(void* context, const char* data, std::size_t size);
+
+struct OutputWriter {
+  WriteBytes write = nullptr;
+  void* context = nullptr;
+  std::vector<char> buffer;
+  std::size_t used = 0;
+  /// Set by the first failed write; nothing is written after it.
+  bool failed = false;
+};
+
+/// Prepares `out` to hand its bytes to `write`/`context`, `buffer_size` bytes at a time.
+void open_output_writer(OutputWriter& out, WriteBytes write, void* context,
+                        std::size_t buffer_size = kDefaultOutputBufferSize);
+
+/// Appends one output line for `record`. Returns false once writing has failed.
+bool write_record(OutputWriter& out, const AreaRecord& record);
+
+/// Hands on whatever is buffered. Returns false once writing has failed.
+bool flush_output(OutputWriter& out);
+
+/// A WriteBytes onto a file descriptor; `context` points at the int descriptor. Retries short
+/// and interrupted writes.
+bool write_to_fd(void* context, const char* data, std::size_t size);
+
+/// A WriteBytes that appends to the std::string `context` points at.
+bool write_to_string(void* context, const char* data, std::size_t size);
+
+}  // namespace quillon

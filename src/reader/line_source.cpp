@@ -1,0 +1,117 @@
+#include "reader/line_source.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace quillon {
+
+namespace {
+
+constexpr char kEndOfText = 0x1A;
+
+// Moves the bytes not yet handed out to the front of the buffer and reads one block after them.
+// Returns false when the read failed.
+bool fill(LineSource& source) {
+  char* buffer = source.buffer.data();
+  const std::size_t pending = source.end - source.begin;
+  if (source.begin > 0) {
+    std::memmove(buffer, buffer + source.begin, pending);
+    source.begin = 0;
+    source.end = pending;
+  }
+  const std::size_t room = std::min(source.buffer.size() - source.end, source.block_size);
+  const std::ptrdiff_t count = source.read(source.context, buffer + source.end, room);
+  if (count < 0) {
+    source.read_failed = true;
+    return false;
+  }
+  std::size_t kept = static_cast<std::size_t>(count);
+  if (kept == 0) {
+    source.input_ended = true;
+    return true;
+  }
+  if (const void* stop = std::memchr(buffer + source.end, kEndOfText, kept)) {
+    kept = static_cast<std::size_t>(static_cast<const char*>(stop) - (buffer + source.end));
+    source.input_ended = true;  // nothing after 0x1A is ever read
+  }
+  source.end += kept;
+  return true;
+}
+
+}  // namespace
+
+void open_line_source(LineSource& source, ReadBytes read, void* context, std::size_t block_size) {
+  source = LineSource{};
+  source.read = read;
+  source.context = context;
+  source.block_size = std::max<std::size_t>(block_size, 1);
+  // Room for one block after the unfinished line that fill() keeps, which is at most a line.
+  source.buffer.resize(source.block_size + kLineLimit + 1);
+}
+
+LineStatus next_input_line(LineSource& source, std::string_view& line) {
+  ++source.line_counter;
+  if (source.read_failed) return LineStatus::ReadError;
+
+  // A line is settled once its LF is in sight or kLineLimit + 1 bytes are: the byte after the
+  // limit still matters, since a CR LF there shrinks to an LF that fits.
+  const char* newline = nullptr;
+  for (;;) {
+    const std::size_t pending = source.end - source.begin;
+    const std::size_t window = std::min(pending, kLineLimit + 1);
+    if (window > 0) {
+      newline =
+          static_cast<const char*>(std::memchr(source.buffer.data() + source.begin, '\n', window));
+    }
+    if (newline || pending > kLineLimit || source.input_ended) break;
+    if (!fill(source)) return LineStatus::ReadError;
+  }
+
+  char* start = source.buffer.data() + source.begin;
+  const std::size_t pending = source.end - source.begin;
+  if (pending == 0) return LineStatus::EndOfInput;
+
+  std::size_t length;    // bytes of the decoded line
+  std::size_t consumed;  // bytes of the buffer it takes up
+  if (newline) {
+    const std::size_t at = static_cast<std::size_t>(newline - start);
+    if (at > 0 && start[at - 1] == '\r') {
+      start[at - 1] = '\n';  // the CR LF pair becomes a single LF
+      length = at;
+      consumed = at + 1;
+    } else {
+      // The LF itself may fall just beyond the limit; it then comes back as a line of its own.
+      length = consumed = std::min(at + 1, kLineLimit);
+    }
+  } else {
+    length = consumed = std::min(pending, kLineLimit);
+  }
+  source.begin += consumed;
+
+  if (const void* zero = std::memchr(start, '\0', length)) {
+    length = static_cast<std::size_t>(static_cast<const char*>(zero) - start);
+  }
+  line = std::string_view(start, length);
+  return LineStatus::Line;
+}
+
+std::ptrdiff_t read_from_fd(void* context, char* buffer, std::size_t size) {
+  const int fd = *static_cast<const int*>(context);
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, size);
+    if (count >= 0 || errno != EINTR) return count;
+  }
+}
+
+std::ptrdiff_t read_from_memory(void* context, char* buffer, std::size_t size) {
+  auto& input = *static_cast<MemoryInput*>(context);
+  const std::size_t count = std::min(size, input.bytes.size() - input.position);
+  if (count > 0) std::memcpy(buffer, input.bytes.data() + input.position, count);
+  input.position += count;
+  return static_cast<std::ptrdiff_t>(count);
+}
+
+}  // namespace quillon

@@ -1,0 +1,66 @@
+#pragma once
+
+// The line source: cuts the input into the lines the layouts read, applying the text-mode rules
+// on the way, whatever the platform does natively:
+//   - CR LF becomes LF; any other CR stays an ordinary byte;
+//   - a byte 0x1A ends the input for good;
+//   - a line holds at most kLineLimit bytes (counted after the rules above); the rest of a longer
+//     physical line comes back as the following lines, each counted on its own;
+//   - a zero byte ends the text of its line: the bytes after it, up to the line's end, are lost.
+// The input is read in large blocks into one buffer that never grows, and lines are handed out as
+// views into it, so memory stays the same however large the input is.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace quillon {
+
+/// The longest line the source hands out, its LF included.
+inline constexpr std::size_t kLineLimit = 998;
+
+/// Bytes asked for with each read. Large enough that the cost of a read call vanishes behind
+/// the cost of the bytes it brings.
+inline constexpr std::size_t kDefaultBlockSize = 256 * 1024;
+
+/// Reads up to `size` bytes into `buffer`. Returns the number read, 0 at the end of the input,
+/// or a negative value when reading failed.
+using ReadBytes = std::ptrdiff_t (*)(void* context, char* buffer, std::size_t size);
+
+enum class LineStatus { Line, EndOfInput, ReadError };
+
+struct LineSource {
+  ReadBytes read = nullptr;
+  void* context = nullptr;
+  std::size_t block_size = kDefaultBlockSize;
+  std::vector<char> buffer;
+  std::size_t begin = 0;  // first byte not yet handed out
+  std::size_t end = 0;    // one past the last byte read
+  bool input_ended = false;
+  bool read_failed = false;
+  /// The number of line reads made so far, the one that found the end included.
+  std::int64_t line_counter = 0;
+};
+
+/// Prepares `source` to read from `read`/`context`, `block_size` bytes at a time.
+void open_line_source(LineSource& source, ReadBytes read, void* context,
+                      std::size_t block_size = kDefaultBlockSize);
+
+/// Raises line_counter and hands out the text of the next line, with its LF when it has one.
+/// The view stays valid until the next call.
+LineStatus next_input_line(LineSource& source, std::string_view& line);
+
+/// A ReadBytes over a file descriptor; `context` points at the int descriptor.
+std::ptrdiff_t read_from_fd(void* context, char* buffer, std::size_t size);
+
+/// Bytes held in memory, read by read_from_memory.
+struct MemoryInput {
+  std::string_view bytes;
+  std::size_t position = 0;
+};
+
+/// A ReadBytes over a MemoryInput.
+std::ptrdiff_t read_from_memory(void* context, char* buffer, std::size_t size);
+
+}  // namespace quillon

@@ -1,0 +1,248 @@
+// Runs the built quillon in a fresh folder and compares its console text, its exit code and the
+// bytes of the files it leaves behind.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBanner = "QUORVEX ECHOLIST CONVERTER TOOL V1.1\n";
+
+const std::string kUsage =
+    "Usage:   quillon FORMAT INPUTFILE OUTPUTFILE\n"
+    "example: quillon A c:\\tmp\\input.eco d:\\point\\output.eco\n"
+    "Output will be in VORLIX Format:\n"
+    "\n"
+    "Supported Formats:\n"
+    "==================\n"
+    "\n"
+    "Format 'A':\n"
+    "areatag ........ areadescription\n"
+    "\n"
+    "Format 'B':\n"
+    "areatag\n"
+    " areadescription\n"
+    "\n"
+    "Format 'C':\n"
+    "areatag         \"areadescription\"\n"
+    "\n"
+    "Format 'D':\n"
+    "\"areatag\",\"areadescription\"\n"
+    "\n"
+    "Format 'E':\n"
+    "\"areatag\",areadescription\n"
+    "\n"
+    "Format 'F':\n"
+    "[*] areatag ..... areadescription\n";
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct Outcome {
+  int exit_code = -1;
+  std::string console;
+};
+
+// Runs quillon with `args` inside `folder`, its standard output caught in a file.
+Outcome run_quillon(const fs::path& folder, const std::vector<std::string>& args) {
+  const fs::path console = folder / ".console";
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    const int fd = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
+    std::vector<char*> argv{const_cast<char*>(QUILLON_BINARY)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(QUILLON_BINARY, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  Outcome run;
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.console = read_file(console);
+  fs::remove(console);
+  return run;
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/quillon-test-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder_ = name;
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  fs::path folder_;
+};
+
+struct Row {
+  const char* name;
+  std::vector<std::string> args;
+  std::optional<std::string> input;  // written to in.lst first
+  std::string console;               // after the banner
+  int exit_code;
+  std::optional<std::string> output;  // out.eco afterwards; none: it must not exist
+  std::function<void(const fs::path&)> prepare = nullptr;
+};
+
+TEST_F(EndToEnd, Table) {
+  const std::string two_records = "T1 .. One\nT2 .. Two\n";
+  const std::string two_records_out = "T1,\"One\"\r\nT2,\"Two\"\r\n";
+  const Row rows[] = {
+      {"no arguments", {}, std::nullopt, kUsage, 1, std::nullopt},
+      {"two arguments", {"A", "in.lst"}, "", kUsage, 1, std::nullopt},
+      {"four arguments", {"A", "in.lst", "out.eco", "x"}, "", kUsage, 1, std::nullopt},
+      {"unknown letter",
+       {"G", "in.lst", "out.eco"},
+       "",
+       "Unknown Format specifier!\n",
+       2,
+       std::nullopt},
+      {"two letters",
+       {"AB", "in.lst", "out.eco"},
+       "",
+       "Unknown Format specifier!\n",
+       2,
+       std::nullopt},
+      {"empty format",
+       {"", "in.lst", "out.eco"},
+       "",
+       "Unknown Format specifier!\n",
+       2,
+       std::nullopt},
+      {"missing input",
+       {"A", "no such.lst", "out.eco"},
+       std::nullopt,
+       "Cannot open input file <no such.lst> for reading\n",
+       3,
+       std::nullopt},
+      {"input is a directory",
+       {"A", ".", "out.eco"},
+       std::nullopt,
+       "Cannot open input file <.> for reading\n",
+       3,
+       std::nullopt},
+      {"output folder missing",
+       {"A", "in.lst", "nowhere/out.eco"},
+       two_records,
+       "Cannot open ouput file <nowhere/out.eco> for writing\n",
+       4,
+       std::nullopt},
+      {"output is a directory",
+       {"A", "in.lst", "sub"},
+       two_records,
+       "Cannot open ouput file <sub> for writing\n",
+       4,
+       std::nullopt,
+       [](const fs::path& folder) { fs::create_directory(folder / "sub"); }},
+      {"empty input",
+       {"A", "in.lst", "out.eco"},
+       "",
+       "Conversion successfully\n0 Areas written to Output File\n",
+       0,
+       ""},
+      {"lower-case letter",
+       {"c", "in.lst", "out.eco"},
+       "AREA   \"Desc\"\n",
+       "Conversion successfully\n1 Areas written to Output File\n",
+       0,
+       "AREA,\"\"Desc\"\"\r\n"},
+      {"existing output replaced",
+       {"A", "in.lst", "out.eco"},
+       two_records,
+       "Conversion successfully\n2 Areas written to Output File\n",
+       0,
+       two_records_out,
+       [](const fs::path& folder) { write_file(folder / "out.eco", std::string(5000, 'x')); }},
+      {"format error in the third record line",
+       {"a", "in.lst", "out.eco"},
+       "ab\n" + two_records + "\nBAD\nT3 .. Three\n",
+       "Format error in line 5\nConversion aborted!\n",
+       5,
+       two_records_out},
+      {"full disk",
+       {"A", "in.lst", "/dev/full"},
+       two_records,
+       "Error writing output file </dev/full>\nConversion aborted!\n",
+       4,
+       std::nullopt},
+      {"full disk hides no format error",
+       {"A", "in.lst", "/dev/full"},
+       two_records + "BAD\n",
+       "Error writing output file </dev/full>\nConversion aborted!\n",
+       4,
+       std::nullopt},
+      {"read error",
+       {"A", "/proc/self/mem", "out.eco"},
+       std::nullopt,
+       "Error reading input file </proc/self/mem>\nConversion aborted!\n",
+       3,
+       ""},
+      {"same file",
+       {"A", "in.lst", "in.lst"},
+       two_records,
+       "Output file <in.lst> is the input file\n",
+       4,
+       std::nullopt},
+      {"same file, other spelling",
+       {"A", "in.lst", "./sub/../in.lst"},
+       two_records,
+       "Output file <./sub/../in.lst> is the input file\n",
+       4,
+       std::nullopt,
+       [](const fs::path& folder) { fs::create_directory(folder / "sub"); }},
+      {"same file through a link",
+       {"A", "in.lst", "link.lst"},
+       two_records,
+       "Output file <link.lst> is the input file\n",
+       4,
+       std::nullopt,
+       [](const fs::path& folder) { fs::create_symlink("in.lst", folder / "link.lst"); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(folder_);
+    fs::create_directory(folder_);
+    if (row.input) write_file(folder_ / "in.lst", *row.input);
+    if (row.prepare) row.prepare(folder_);
+
+    const Outcome run = run_quillon(folder_, row.args);
+    EXPECT_EQ(run.console, kBanner + row.console);
+    EXPECT_EQ(run.exit_code, row.exit_code);
+    if (row.output) {
+      EXPECT_EQ(read_file(folder_ / "out.eco"), *row.output);
+    } else {
+      EXPECT_FALSE(fs::exists(folder_ / "out.eco"));
+    }
+    if (row.input) {
+      EXPECT_EQ(read_file(folder_ / "in.lst"), *row.input) << "input changed";
+    }
+  }
+}
+
+}  // namespace

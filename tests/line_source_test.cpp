@@ -1,0 +1,121 @@
+#include "reader/line_source.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using quillon::LineSource;
+using quillon::LineStatus;
+using quillon::MemoryInput;
+
+struct Lines {
+  std::vector<std::string> lines;
+  LineStatus end;
+  std::int64_t line_counter;
+};
+
+// Every line the source hands out until it stops, read `block_size` bytes at a time.
+Lines read_lines(LineSource& source) {
+  Lines result;
+  std::string_view line;
+  LineStatus status;
+  while ((status = quillon::next_input_line(source, line)) == LineStatus::Line) {
+    result.lines.emplace_back(line);
+  }
+  result.end = status;
+  result.line_counter = source.line_counter;
+  return result;
+}
+
+Lines read_lines(std::string_view input, std::size_t block_size) {
+  MemoryInput memory{input};
+  LineSource source;
+  quillon::open_line_source(source, quillon::read_from_memory, &memory, block_size);
+  return read_lines(source);
+}
+
+struct LineCase {
+  const char* name;
+  std::string input;
+  std::vector<std::string> lines;
+};
+
+std::string repeat(char byte, std::size_t count) {
+  return std::string(count, byte);
+}
+
+TEST(LineSource, TextModeRulesAndLineLimit) {
+  using namespace std::string_literals;
+  const LineCase cases[] = {
+      {"empty input", "", {}},
+      {"last line without LF", "ab\ncd", {"ab\n", "cd"}},
+      {"CR LF becomes LF", "ab\r\ncd\r\n", {"ab\n", "cd\n"}},
+      {"lone CR stays", "a\rb\n\r\r\nc\r", {"a\rb\n", "\r\n", "c\r"}},
+      {"empty lines", "\n\r\n\n", {"\n", "\n", "\n"}},
+      {"0x1A ends the input",
+       "ab\ncd\x1A"
+       "ef\ngh\n",
+       {"ab\n", "cd"}},
+      {"0x1A first",
+       "\x1A"
+       "ab\n",
+       {}},
+      {"0x1A between CR and LF", "ab\r\x1A\n", {"ab\r"}},
+      {"zero byte ends the text", "ab\0cd\nef\n"s, {"ab", "ef\n"}},
+      {"zero byte first", "\0abc\r\n"s, {""}},
+      {"998 bytes then LF", repeat('x', 998) + "\n", {repeat('x', 998), "\n"}},
+      {"997 bytes then LF", repeat('x', 997) + "\n", {repeat('x', 997) + "\n"}},
+      {"997 bytes then CR LF", repeat('x', 997) + "\r\n", {repeat('x', 997) + "\n"}},
+      {"998 bytes then CR LF", repeat('x', 998) + "\r\n", {repeat('x', 998), "\n"}},
+      {"1000 bytes", repeat('x', 1000) + "\n", {repeat('x', 998), "xx\n"}},
+      {"long line without LF", repeat('y', 2000), {repeat('y', 998), repeat('y', 998), "yyyy"}},
+      {"CR at the limit", repeat('x', 997) + "\r" + "z\n", {repeat('x', 997) + "\r", "z\n"}},
+      {"zero byte in a long line", "a\0"s + repeat('x', 1000) + "\n", {"a", "xxxx\n"}},
+  };
+  for (const LineCase& c : cases) {
+    for (std::size_t block_size : {1, 2, 3, 7, 1000, 65536}) {
+      const Lines got = read_lines(c.input, block_size);
+      EXPECT_EQ(got.lines, c.lines) << c.name << ", blocks of " << block_size;
+      EXPECT_EQ(got.end, LineStatus::EndOfInput) << c.name;
+      // Every read counts, the one that found the end too.
+      EXPECT_EQ(got.line_counter, static_cast<std::int64_t>(c.lines.size()) + 1) << c.name;
+    }
+  }
+}
+
+// Hands out "ab\ncd\n" and then fails, as a broken disk would.
+std::ptrdiff_t failing_read(void* context, char* buffer, std::size_t size) {
+  auto& calls = *static_cast<int*>(context);
+  if (calls++ > 0 || size < 6) return -1;
+  std::copy_n("ab\ncd\n", 6, buffer);
+  return 6;
+}
+
+TEST(LineSource, ReadErrorComesAfterTheLinesReadBeforeIt) {
+  int calls = 0;
+  LineSource source;
+  quillon::open_line_source(source, failing_read, &calls, 64);
+  const Lines got = read_lines(source);
+  EXPECT_EQ(got.lines, (std::vector<std::string>{"ab\n", "cd\n"}));
+  EXPECT_EQ(got.end, LineStatus::ReadError);
+  std::string_view line;
+  EXPECT_EQ(quillon::next_input_line(source, line), LineStatus::ReadError);  // and stays failed
+}
+
+TEST(LineSource, EndIsFinalAfter0x1A) {
+  MemoryInput memory{
+      "ab\n\x1A"
+      "cd\n"};
+  LineSource source;
+  quillon::open_line_source(source, quillon::read_from_memory, &memory, 2);
+  std::string_view line;
+  ASSERT_EQ(quillon::next_input_line(source, line), LineStatus::Line);
+  EXPECT_EQ(quillon::next_input_line(source, line), LineStatus::EndOfInput);
+  EXPECT_EQ(quillon::next_input_line(source, line), LineStatus::EndOfInput);
+  EXPECT_EQ(source.line_counter, 3);
+}
+
+}  // namespace
