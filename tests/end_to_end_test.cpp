@@ -245,4 +245,25 @@ TEST_F(EndToEnd, Table) {
   }
 }
 
+// Every bundled example converts to the output kept beside it.
+TEST_F(EndToEnd, Examples) {
+  const fs::path examples = QUILLON_EXAMPLES;
+  for (const char* layout : {"a", "b", "c", "d", "e", "f"}) {
+    SCOPED_TRACE(layout);
+    const std::string name = std::string("layout-") + layout;
+    const std::string expected = read_file(examples / (name + ".eco"));
+    ASSERT_FALSE(expected.empty());
+    std::size_t records = 0;
+    for (std::size_t at = 0; (at = expected.find("\r\n", at)) != std::string::npos; at += 2) {
+      ++records;
+    }
+    const Outcome run =
+        run_quillon(folder_, {layout, (examples / (name + ".lst")).string(), "out.eco"});
+    EXPECT_EQ(run.console, kBanner + "Conversion successfully\n" + std::to_string(records) +
+                               " Areas written to Output File\n");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(read_file(folder_ / "out.eco"), expected);
+  }
+}
+
 }  // namespace
