@@ -49,9 +49,30 @@ void open_output_writer(OutputWriter& out, WriteBytes write, void* context,
 }
 
 bool write_record(OutputWriter& out, const AreaRecord& record) {
-  put_text(out, record.areatag);
+  const std::string_view tag = record.areatag;
+  const std::string_view description = record.areadescription;
+  const std::size_t size = tag.size() + description.size() + 5;
+  if (out.buffer.size() - out.used < size) flush_output(out);
+  if (out.failed) return false;
+
+  // The usual case: the line fits the buffer as it is. Copy it in one go, then look once for an
+  // LF inside the fields, which the slow way below turns into CR LF.
+  char* line = out.buffer.data() + out.used;
+  if (out.buffer.size() - out.used >= size) {
+    char* at = line;
+    at = std::copy(tag.begin(), tag.end(), at);
+    *at++ = ',';
+    *at++ = '"';
+    at = std::copy(description.begin(), description.end(), at);
+    if (!std::memchr(line, '\n', static_cast<std::size_t>(at - line))) {
+      std::memcpy(at, "\"\r\n", 3);
+      out.used += size;
+      return true;
+    }
+  }
+  put_text(out, tag);
   put(out, ",\"", 2);
-  put_text(out, record.areadescription);
+  put_text(out, description);
   put(out, "\"\r\n", 3);
   return !out.failed;
 }

@@ -12,6 +12,13 @@ namespace {
 
 constexpr char kEndOfText = 0x1A;
 
+// The offset of the first zero byte in [from, to), or `to` when there is none.
+std::size_t find_zero(const LineSource& source, std::size_t from, std::size_t to) {
+  const char* buffer = source.buffer.data();
+  const void* zero = from < to ? std::memchr(buffer + from, '\0', to - from) : nullptr;
+  return zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - buffer) : to;
+}
+
 // Moves the bytes not yet handed out to the front of the buffer and reads one block after them.
 // Returns false when the read failed.
 bool fill(LineSource& source) {
@@ -19,6 +26,7 @@ bool fill(LineSource& source) {
   const std::size_t pending = source.end - source.begin;
   if (source.begin > 0) {
     std::memmove(buffer, buffer + source.begin, pending);
+    source.next_zero -= source.begin;
     source.begin = 0;
     source.end = pending;
   }
@@ -36,6 +44,10 @@ bool fill(LineSource& source) {
   if (const void* stop = std::memchr(buffer + source.end, kEndOfText, kept)) {
     kept = static_cast<std::size_t>(static_cast<const char*>(stop) - (buffer + source.end));
     source.input_ended = true;  // nothing after 0x1A is ever read
+  }
+  // Zero bytes are looked for once per block rather than once per line.
+  if (source.next_zero == source.end) {
+    source.next_zero = find_zero(source, source.end, source.end + kept);
   }
   source.end += kept;
   return true;
@@ -89,11 +101,13 @@ LineStatus next_input_line(LineSource& source, std::string_view& line) {
   } else {
     length = consumed = std::min(pending, kLineLimit);
   }
-  source.begin += consumed;
-
-  if (const void* zero = std::memchr(start, '\0', length)) {
-    length = static_cast<std::size_t>(static_cast<const char*>(zero) - start);
+  if (source.next_zero < source.begin + consumed) {
+    // A zero byte ends the line's text. It lies before the line's LF, so also before a CR that
+    // became the LF.
+    length = source.next_zero - source.begin;
+    source.next_zero = find_zero(source, source.begin + consumed, source.end);
   }
+  source.begin += consumed;
   line = std::string_view(start, length);
   return LineStatus::Line;
 }

@@ -35,8 +35,9 @@ struct LineSource {
   void* context = nullptr;
   std::size_t block_size = kDefaultBlockSize;
   std::vector<char> buffer;
-  std::size_t begin = 0;  // first byte not yet handed out
-  std::size_t end = 0;    // one past the last byte read
+  std::size_t begin = 0;      // the first byte not yet handed out
+  std::size_t end = 0;        // one past the last byte read
+  std::size_t next_zero = 0;  // the first zero byte from begin on, or end when none is there
   bool input_ended = false;
   bool read_failed = false;
   /// The number of line reads made so far, the one that found the end included.

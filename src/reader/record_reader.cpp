@@ -32,9 +32,10 @@ LineStatus next_candidate_line(LineSource& lines, std::string_view& line) {
     const LineStatus status = next_input_line(lines, line);
     if (status != LineStatus::Line) return status;
     if (line.size() < kShortestLine) continue;
-    std::string_view rest = line;
-    std::string_view word;
-    if (scan_word(rest, word) && word.size() >= 2) return LineStatus::Line;
+    // The first word is long enough once two bytes of it are seen; the rest of it is not needed.
+    std::size_t at = 0;
+    while (at < line.size() && is_white_space(line[at])) ++at;
+    if (at + 1 < line.size() && !is_white_space(line[at + 1])) return LineStatus::Line;
   }
 }
 
@@ -61,7 +62,7 @@ ReadResult read_layout_a(RecordReader& reader, std::string_view line) {
   std::string_view rest = line;
   std::string_view separator;
   if (scan_up_to(rest, ' ', record.areatag) && scan_run(rest, kSeparatorA, separator)) {
-    scan_up_to(rest, '\n', record.areadescription);
+    scan_to_line_end(rest, record.areadescription);
   }
   return finish_fields(record);
 }
@@ -70,7 +71,7 @@ ReadResult read_layout_a(RecordReader& reader, std::string_view line) {
 ReadResult read_layout_c(RecordReader& reader, std::string_view line) {
   AreaRecord& record = reader.record;
   std::string_view rest = line;
-  if (scan_up_to(rest, ' ', record.areatag)) scan_up_to(rest, '\n', record.areadescription);
+  if (scan_up_to(rest, ' ', record.areatag)) scan_to_line_end(rest, record.areadescription);
   return finish_fields(record);
 }
 
@@ -95,8 +96,7 @@ ReadResult read_layout_d(RecordReader& reader, std::string_view line) {
   if (!fields_found(record)) return ReadResult::FormatError;
   // A description without its closing quote runs on to the line's end; its LF must not reach
   // the output, where it would break the record over two lines.
-  std::string_view& description = record.areadescription;
-  description = description.substr(0, description.find('\n'));
+  record.areadescription = without_newline(record.areadescription);
   trim_fields(record);
   return ReadResult::Record;
 }
@@ -108,7 +108,7 @@ ReadResult read_layout_e(RecordReader& reader, std::string_view line) {
   std::string_view rest = after_opening_quote(line);
   std::string_view separator;
   if (scan_up_to(rest, '"', record.areatag) && scan_run(rest, kSeparatorE, separator)) {
-    scan_up_to(rest, '\n', record.areadescription);
+    scan_to_line_end(rest, record.areadescription);
   }
   return finish_fields(record);
 }
@@ -122,7 +122,7 @@ ReadResult read_layout_f(RecordReader& reader, std::string_view line) {
   std::string_view skipped;
   if (scan_run(rest, kMarkerF, skipped) && scan_word(rest, record.areatag) &&
       scan_run(rest, kSeparatorF, skipped)) {
-    scan_up_to(rest, '\n', record.areadescription);
+    scan_to_line_end(rest, record.areadescription);
   }
   trim_fields(record);
   return ReadResult::Record;
@@ -141,7 +141,7 @@ ReadResult read_layout_b(RecordReader& reader) {
     std::string_view tag;
     // A line of white space alone (led by a tab, VT or FF) names no tag: pass it over too.
     if (!scan_word(rest, tag)) continue;
-    // The next read may move the buffer under the tag, so the tag is kept apart.
+    // Reading the next line may move the buffer under the tag, so the tag is kept apart.
     std::copy(tag.begin(), tag.end(), reader.tag_store.begin());
     record.areatag = std::string_view(reader.tag_store.data(), tag.size());
     break;
@@ -150,7 +150,7 @@ ReadResult read_layout_b(RecordReader& reader) {
   if (status == LineStatus::ReadError) return ReadResult::ReadError;
   if (status == LineStatus::EndOfInput) return ReadResult::FormatError;
   if (line.empty() || line.front() != ' ') return ReadResult::FormatError;
-  record.areadescription = line.substr(0, line.find('\n'));
+  record.areadescription = without_newline(line);
   trim_spaces(record.areadescription);
   return ReadResult::Record;
 }
