@@ -23,13 +23,15 @@ TEST(OutputWriter, WritesTheOutputLayoutWithCrLf) {
       {"AREA", "Description"},
       {"", ""},
       {"Q,T", "with \"quotes\", commas"},
-      {"CR\r", "L\nF"},  // a CR stays; every LF becomes CR LF
+      {"CR\r", "\rCR"},  // a CR is an ordinary byte
+      {std::string_view("T\xFF", 2), std::string_view("\xE9\x80", 2)},
   };
   const std::string expected =
       "AREA,\"Description\"\r\n"
       ",\"\"\r\n"
       "Q,T,\"with \"quotes\", commas\"\r\n"
-      "CR\r,\"L\r\nF\"\r\n";
+      "CR\r,\"\rCR\"\r\n"
+      "T\xFF,\"\xE9\x80\"\r\n";
   for (std::size_t buffer_size : {1, 2, 5, 1 << 16}) {
     EXPECT_EQ(write_all(records, buffer_size), expected) << "buffer of " << buffer_size;
   }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -22,22 +23,6 @@ void put(OutputWriter& out, const char* data, std::size_t size) {
   }
 }
 
-// Field bytes go out unchanged, but for LF, which the output's text mode writes as CR LF.
-void put_text(OutputWriter& out, std::string_view text) {
-  while (!text.empty()) {
-    const void* newline = std::memchr(text.data(), '\n', text.size());
-    if (!newline) {
-      put(out, text.data(), text.size());
-      return;
-    }
-    const std::size_t length =
-        static_cast<std::size_t>(static_cast<const char*>(newline) - text.data());
-    put(out, text.data(), length);
-    put(out, "\r\n", 2);
-    text.remove_prefix(length + 1);
-  }
-}
-
 }  // namespace
 
 void open_output_writer(OutputWriter& out, WriteBytes write, void* context,
@@ -51,28 +36,28 @@ void open_output_writer(OutputWriter& out, WriteBytes write, void* context,
 bool write_record(OutputWriter& out, const AreaRecord& record) {
   const std::string_view tag = record.areatag;
   const std::string_view description = record.areadescription;
+  // Fields hold no LF, so the line end is the only LF written, and it goes out as CR LF.
+  assert(tag.find('\n') == std::string_view::npos);
+  assert(description.find('\n') == std::string_view::npos);
   const std::size_t size = tag.size() + description.size() + 5;
   if (out.buffer.size() - out.used < size) flush_output(out);
   if (out.failed) return false;
 
-  // The usual case: the line fits the buffer as it is. Copy it in one go, then look once for an
-  // LF inside the fields, which the slow way below turns into CR LF.
-  char* line = out.buffer.data() + out.used;
   if (out.buffer.size() - out.used >= size) {
-    char* at = line;
+    // The usual case: the whole line fits, and is copied in without further checks.
+    char* at = out.buffer.data() + out.used;
     at = std::copy(tag.begin(), tag.end(), at);
     *at++ = ',';
     *at++ = '"';
     at = std::copy(description.begin(), description.end(), at);
-    if (!std::memchr(line, '\n', static_cast<std::size_t>(at - line))) {
-      std::memcpy(at, "\"\r\n", 3);
-      out.used += size;
-      return true;
-    }
+    std::memcpy(at, "\"\r\n", 3);
+    out.used += size;
+    return true;
   }
-  put_text(out, tag);
+  // A buffer smaller than the line (only ever set up by tests) takes it piece by piece.
+  put(out, tag.data(), tag.size());
   put(out, ",\"", 2);
-  put_text(out, description);
+  put(out, description.data(), description.size());
   put(out, "\"\r\n", 3);
   return !out.failed;
 }

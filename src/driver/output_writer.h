@@ -1,7 +1,9 @@
 #pragma once
 
-// The output side: records in the output layout (tag, comma, the description in double quotes),
-// every LF written as CR LF, gathered in one large buffer that is handed on in big blocks.
+// The output side: records in the output layout (tag, comma, the description in double quotes,
+// CR LF), gathered in one large buffer that is handed on in big blocks. The output is text: every
+// LF in it goes out as CR LF. Since the fields of a record never hold an LF, the only LF is the
+// one that ends each line.
 
 #include <cstddef>
 #include <string>
@@ -30,7 +32,8 @@ struct OutputWriter {
 void open_output_writer(OutputWriter& out, WriteBytes write, void* context,
                         std::size_t buffer_size = kDefaultOutputBufferSize);
 
-/// Appends one output line for `record`. Returns false once writing has failed.
+/// Appends one output line for `record`, whose fields hold no LF. Returns false once writing has
+/// failed.
 bool write_record(OutputWriter& out, const AreaRecord& record);
 
 /// Hands on whatever is buffered. Returns false once writing has failed.

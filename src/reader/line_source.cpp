@@ -64,7 +64,7 @@ void open_line_source(LineSource& source, ReadBytes read, void* context, std::si
   source.buffer.resize(source.block_size + kLineLimit + 1);
 }
 
-LineStatus next_input_line(LineSource& source, std::string_view& line) {
+LineStatus next_input_line_general(LineSource& source, std::string_view& line) {
   ++source.line_counter;
   if (source.read_failed) return LineStatus::ReadError;
 

@@ -10,8 +10,10 @@
 // The input is read in large blocks into one buffer that never grows, and lines are handed out as
 // views into it, so memory stays the same however large the input is.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -48,9 +50,32 @@ struct LineSource {
 void open_line_source(LineSource& source, ReadBytes read, void* context,
                       std::size_t block_size = kDefaultBlockSize);
 
+/// next_input_line for every line: refills the buffer, cuts over-long lines, ends the text at a
+/// zero byte, and reports the end of the input or a failed read.
+LineStatus next_input_line_general(LineSource& source, std::string_view& line);
+
 /// Raises line_counter and hands out the text of the next line, with its LF when it has one.
 /// The view stays valid until the next call.
-LineStatus next_input_line(LineSource& source, std::string_view& line);
+inline LineStatus next_input_line(LineSource& source, std::string_view& line) {
+  // Most lines lie whole in the buffer, end in an LF within the limit and hold no zero byte.
+  // Those are cut here, inline; every other line is left to the general way.
+  char* const start = source.buffer.data() + source.begin;
+  const std::size_t window = std::min(source.end - source.begin, kLineLimit);
+  const void* newline = window > 0 ? std::memchr(start, '\n', window) : nullptr;
+  if (newline == nullptr) return next_input_line_general(source, line);
+  const auto consumed = static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1;
+  if (source.next_zero < source.begin + consumed) return next_input_line_general(source, line);
+
+  ++source.line_counter;
+  std::size_t length = consumed;
+  if (consumed > 1 && start[consumed - 2] == '\r') {
+    start[consumed - 2] = '\n';  // the CR LF pair becomes a single LF
+    --length;
+  }
+  source.begin += consumed;
+  line = std::string_view(start, length);
+  return LineStatus::Line;
+}
 
 /// A ReadBytes over a file descriptor; `context` points at the int descriptor.
 std::ptrdiff_t read_from_fd(void* context, char* buffer, std::size_t size);

@@ -9,8 +9,10 @@
 // used with their byte sets known.
 
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -38,28 +40,47 @@ inline bool is_white_space(char c) {
 /// Moves the first `length` bytes of `rest` into `field`; refuses an empty run.
 inline bool take_run(std::string_view& rest, std::size_t length, std::string_view& field) {
   if (length == 0) return false;
-  field = rest.substr(0, length);
+  field = std::string_view(rest.data(), length);
   rest.remove_prefix(length);
   return true;
 }
 
+/// The first byte from `from` on that may be white space: every byte before it is above 0x20.
+/// Looks at eight bytes at a time where it can, since words are the longest byte-wise scans.
+inline const char* skip_above_space(const char* from, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    while (end - from >= 8) {
+      std::uint64_t bytes;
+      std::memcpy(&bytes, from, 8);
+      // Marks the bytes below 0x21; the lowest mark is always a true one.
+      const std::uint64_t low = (bytes - 0x21 * kOnes) & ~bytes & (0x80 * kOnes);
+      if (low != 0) return from + std::countr_zero(low) / 8;
+      from += 8;
+    }
+  }
+  return from;
+}
+
 /// "%s": skips white space, then takes a run of bytes that are not white space.
 inline bool scan_word(std::string_view& rest, std::string_view& field) {
-  std::size_t start = 0;
-  while (start < rest.size() && is_white_space(rest[start])) ++start;
-  std::size_t end = start;
-  while (end < rest.size() && !is_white_space(rest[end])) ++end;
-  if (end == start) return false;
-  field = rest.substr(start, end - start);
-  rest.remove_prefix(end);
+  const char* const end = rest.data() + rest.size();
+  const char* start = rest.data();
+  while (start != end && is_white_space(*start)) ++start;
+  const char* stop = skip_above_space(start, end);
+  while (stop != end && !is_white_space(*stop)) ++stop;
+  if (stop == start) return false;
+  field = std::string_view(start, static_cast<std::size_t>(stop - start));
+  rest = std::string_view(stop, static_cast<std::size_t>(end - stop));
   return true;
 }
 
 /// "%[...]": takes a run of bytes that are all in `set`. Nothing is skipped first.
 inline bool scan_run(std::string_view& rest, const ByteSet& set, std::string_view& field) {
-  std::size_t length = 0;
-  while (length < rest.size() && set[static_cast<unsigned char>(rest[length])]) ++length;
-  return take_run(rest, length, field);
+  const char* const end = rest.data() + rest.size();
+  const char* stop = rest.data();
+  while (stop != end && set[static_cast<unsigned char>(*stop)]) ++stop;
+  return take_run(rest, static_cast<std::size_t>(stop - rest.data()), field);
 }
 
 /// "%[^x]": takes a run of bytes up to, not including, the first `stop` (or to the end).
@@ -77,7 +98,8 @@ inline bool scan_up_to(std::string_view& rest, char stop, std::string_view& fiel
 /// `text`, a line or the end of one, cut at its LF.
 inline std::string_view without_newline(std::string_view text) {
   assert(text.find('\n') >= text.size() - 1);
-  return !text.empty() && text.back() == '\n' ? text.substr(0, text.size() - 1) : text;
+  const bool has_newline = !text.empty() && text.back() == '\n';
+  return std::string_view(text.data(), text.size() - (has_newline ? 1 : 0));
 }
 
 /// "%[^\n]" on (the rest of) a line: takes all of it but a final LF.

@@ -22,6 +22,8 @@ enum class InputFormat : char {
 };
 
 /// One area entry. Both fields are views that stay valid until the next read_next_record call.
+/// Neither ever holds an LF: each is cut from one line, whose only LF is its last byte, and every
+/// layout either stops the field before that LF or cuts it off.
 struct AreaRecord {
   std::string_view areatag;
   std::string_view areadescription;

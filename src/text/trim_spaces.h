@@ -13,7 +13,7 @@ inline void trim_spaces(std::string_view& text) {
   while (begin < end && text[begin] == ' ') ++begin;
   while (end > begin && text[end - 1] == ' ') --end;
   // A single byte left over is not worth keeping: the threshold is two bytes.
-  text = end - begin >= 2 ? text.substr(begin, end - begin) : std::string_view{};
+  text = end - begin >= 2 ? std::string_view(text.data() + begin, end - begin) : std::string_view{};
 }
 
 }  // namespace quillon
