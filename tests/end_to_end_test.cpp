@@ -2,12 +2,15 @@
 // bytes of the files it leaves behind.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,16 +67,19 @@ void write_file(const fs::path& path, const std::string& bytes) {
 struct Outcome {
   int exit_code = -1;
   std::string console;
+  long peak_kib = 0;  // the child's peak resident memory
 };
 
-// Runs quillon with `args` inside `folder`, its standard output caught in a file.
-Outcome run_quillon(const fs::path& folder, const std::vector<std::string>& args) {
+// Runs quillon with `args` inside `folder`, its standard output caught in a file. When `input`
+// is not -1 it becomes the child's standard input.
+Outcome run_quillon(const fs::path& folder, const std::vector<std::string>& args, int input = -1) {
   const fs::path console = folder / ".console";
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(folder.c_str()) != 0) _exit(126);
     const int fd = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
+    if (input >= 0 && dup2(input, STDIN_FILENO) < 0) _exit(126);
     std::vector<char*> argv{const_cast<char*>(QUILLON_BINARY)};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -81,12 +87,33 @@ Outcome run_quillon(const fs::path& folder, const std::vector<std::string>& args
     _exit(127);
   }
   int status = 0;
-  waitpid(child, &status, 0);
+  struct rusage usage {};
+  wait4(child, &status, 0, &usage);
   Outcome run;
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.console = read_file(console);
+  run.peak_kib = usage.ru_maxrss;
   fs::remove(console);
   return run;
+}
+
+// Starts a process that writes `count` bytes `byte` into a pipe; returns the pipe's reading end.
+int stream_of(char byte, std::uint64_t count, pid_t& writer) {
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  writer = fork();
+  if (writer == 0) {
+    close(ends[0]);
+    const std::string block(1 << 16, byte);
+    while (count > 0) {
+      const std::size_t size = std::min<std::uint64_t>(count, block.size());
+      if (write(ends[1], block.data(), size) != static_cast<ssize_t>(size)) _exit(1);
+      count -= size;
+    }
+    _exit(0);
+  }
+  close(ends[1]);
+  return ends[0];
 }
 
 class EndToEnd : public ::testing::Test {
@@ -223,6 +250,24 @@ TEST_F(EndToEnd, Table) {
        4,
        std::nullopt,
        [](const fs::path& folder) { fs::create_symlink("in.lst", folder / "link.lst"); }},
+      {"only 0x1A",
+       {"A", "in.lst", "out.eco"},
+       "\x1A",
+       "Conversion successfully\n0 Areas written to Output File\n",
+       0,
+       ""},
+      {"only zero bytes",
+       {"b", "in.lst", "out.eco"},
+       std::string(3000, '\0'),
+       "Conversion successfully\n0 Areas written to Output File\n",
+       0,
+       ""},
+      {"binary junk",
+       {"C", "in.lst", "out.eco"},
+       std::string("\x01\xFF\x80 \x1B\n\x7F", 8),
+       "Conversion successfully\n1 Areas written to Output File\n",
+       0,
+       "\x01\xFF\x80,\"\"\r\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -264,6 +309,54 @@ TEST_F(EndToEnd, Examples) {
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(read_file(folder_ / "out.eco"), expected);
   }
+}
+
+// The last line of a list often lacks its LF; it converts like any other, in every layout.
+TEST_F(EndToEnd, LastLineWithoutLineEnd) {
+  const struct {
+    const char* layout;
+    const char* list;
+    const char* output;
+  } cases[] = {
+      {"A", "T1 .. One\r\nT2 .. Two", "T1,\"One\"\r\nT2,\"Two\"\r\n"},
+      {"B", "TAG1\r\n One\r\nTAG2\r\n Two", "TAG1,\"One\"\r\nTAG2,\"Two\"\r\n"},
+      {"C", "T1 \"One\"\r\nT2 \"Two\"", "T1,\"\"One\"\"\r\nT2,\"\"Two\"\"\r\n"},
+      {"D", "\"T1\",\"One\"\r\n\"T2\",\"Two\"", "T1,\"One\"\r\nT2,\"Two\"\r\n"},
+      {"E", "\"T1\",One\r\n\"T2\",Two", "T1,\"One\"\r\nT2,\"Two\"\r\n"},
+      {"F", "  T1 .. One\r\n  T2 .. Two", "T1,\"One\"\r\nT2,\"Two\"\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
+    write_file(folder_ / "in.lst", c.list);
+    const Outcome run = run_quillon(folder_, {c.layout, "in.lst", "out.eco"});
+    EXPECT_EQ(run.console, kBanner + "Conversion successfully\n2 Areas written to Output File\n");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(read_file(folder_ / "out.eco"), c.output);
+  }
+}
+
+// A gibibyte on one line without LF streams through in pieces of 998 bytes, in the memory a
+// run takes for nothing at all.
+TEST_F(EndToEnd, HugeLineStreamsInConstantMemory) {
+  constexpr std::uint64_t kSize = std::uint64_t{1} << 30;
+  constexpr std::uint64_t kPieces = (kSize + 997) / 998;
+  pid_t writer = 0;
+  const int input = stream_of('x', kSize, writer);
+  ASSERT_GE(input, 0);
+  const Outcome run = run_quillon(folder_, {"F", "/dev/stdin", "out.eco"}, input);
+  close(input);
+  waitpid(writer, nullptr, 0);
+
+  EXPECT_EQ(run.console, kBanner + "Conversion successfully\n" + std::to_string(kPieces) +
+                             " Areas written to Output File\n");
+  EXPECT_EQ(run.exit_code, 0);
+  // Each piece is a line led by no marker: an empty tag and the default description.
+  const std::string line = ",\"Not available\"\r\n";
+  EXPECT_EQ(fs::file_size(folder_ / "out.eco"), kPieces * line.size());
+#ifndef QUILLON_SANITIZED
+  const Outcome idle = run_quillon(folder_, {});
+  EXPECT_LT(run.peak_kib, idle.peak_kib + 2048) << "a run for nothing takes " << idle.peak_kib;
+#endif
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+// Fuzzes the whole conversion in memory. The first byte picks the layout (a letter A to F, or
+// any other byte modulo six); the rest is the list. For every input it checks what must always
+// hold: the run ends in a count or a format error; the output is exactly the records the reader
+// gave, each as one CR LF line of tag, comma and quoted description; no field holds an LF, a
+// zero byte or more than a line; and the block sizes of either side change nothing.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "driver/conversion.h"
+#include "reader/record_reader.h"
+
+namespace {
+
+using quillon::ConversionEnd;
+using quillon::InputFormat;
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "invariant broken: %s\n", what);
+  std::abort();
+}
+
+void check(bool holds, const char* what) {
+  if (!holds) fail(what);
+}
+
+void check_field(std::string_view field, bool trimmed) {
+  check(field.size() <= quillon::kLineLimit, "a field is longer than a line");
+  check(field.find('\n') == std::string_view::npos, "a field holds an LF");
+  check(field.find('\0') == std::string_view::npos, "a field holds a zero byte");
+  check(!trimmed || field.size() != 1, "a trimmed field kept a single byte");
+  check(field.empty() || (field.front() != ' ' && field.back() != ' '), "a field kept a space");
+}
+
+// Larger than any input the fuzzer makes by default, yet cheap to set up on every run.
+constexpr std::size_t kLargeBlock = 1 << 14;
+
+InputFormat pick_layout(std::uint8_t byte) {
+  if (byte >= 'A' && byte <= 'F') return static_cast<InputFormat>(byte);
+  return static_cast<InputFormat>('A' + byte % 6);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const InputFormat format = pick_layout(data[0]);
+  const std::string_view list(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  // The reader on its own: what the output must be made of.
+  quillon::MemoryInput memory{list};
+  quillon::RecordReader reader;
+  reader.format = format;
+  quillon::open_line_source(reader.lines, quillon::read_from_memory, &memory, kLargeBlock);
+  std::string expected;
+  std::int64_t records = 0;
+  quillon::ReadResult result;
+  while ((result = quillon::read_next_record(reader)) == quillon::ReadResult::Record) {
+    check_field(reader.record.areatag, format != InputFormat::B);  // B keeps its tag as found
+    check_field(reader.record.areadescription, true);
+    expected.append(reader.record.areatag).append(",\"");
+    expected.append(reader.record.areadescription).append("\"\r\n");
+    ++records;
+  }
+  check(result != quillon::ReadResult::ReadError, "a read error from memory");
+  check(format != InputFormat::F || result == quillon::ReadResult::EndOfInput,
+        "layout F reported a format error");
+  check(reader.lines.line_counter >= 1, "the end was found without a read");
+  check(static_cast<std::size_t>(reader.lines.line_counter) <= list.size() + 1,
+        "more lines than bytes");
+
+  // The conversion, with large and with tiny blocks on both sides.
+  std::string large;
+  const quillon::Conversion first =
+      quillon::convert_in_memory(format, list, large, kLargeBlock, kLargeBlock);
+  std::string tiny;
+  const quillon::Conversion second =
+      quillon::convert_in_memory(format, list, tiny, 1 + data[0] % 7, 1 + data[0] % 5);
+
+  check(first.end == ConversionEnd::Converted || first.end == ConversionEnd::FormatError,
+        "the run ended in something other than a count or a format error");
+  check((first.end == ConversionEnd::Converted) == (result == quillon::ReadResult::EndOfInput),
+        "the run and the reader disagree on how it ended");
+  check(first.records_written == records, "the count is not the number of records");
+  check(first.line_counter == reader.lines.line_counter, "the error line differs");
+  check(large == expected, "the output is not the records read");
+  check(tiny == large, "block sizes changed the output");
+  check(second.end == first.end && second.records_written == first.records_written &&
+            second.line_counter == first.line_counter,
+        "block sizes changed the result");
+
+  std::size_t line_ends = 0;
+  for (std::size_t at = 0; (at = large.find('\n', at)) != std::string::npos; ++at) {
+    check(at > 0 && large[at - 1] == '\r', "an LF without its CR");
+    ++line_ends;
+  }
+  check(line_ends == static_cast<std::size_t>(records), "not one line end per record");
+  return 0;
+}
