@@ -359,4 +359,79 @@ TEST_F(EndToEnd, HugeLineStreamsInConstantMemory) {
 #endif
 }
 
+// The blocks of example text in a document: between lines "```..." and "```" in Markdown, between
+// ".EX" and ".EE" in a manual page.
+std::vector<std::string> example_blocks(const std::string& text, std::string_view open,
+                                        std::string_view close) {
+  std::vector<std::string> blocks;
+  std::istringstream lines(text);
+  std::string line;
+  std::optional<std::string> block;
+  while (std::getline(lines, line)) {
+    if (!block && line.rfind(open, 0) == 0) {
+      block.emplace();
+    } else if (block && line == close) {
+      if (!block->empty()) block->pop_back();  // the last line's LF
+      blocks.push_back(*block);
+      block.reset();
+    } else if (block) {
+      *block += line + "\n";
+    }
+  }
+  return blocks;
+}
+
+std::string without_cr(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+// Every list and output that the README and the manual page show is a bundled example, which the
+// test above holds to the program; every command they show, with the console text after it, is
+// run here.
+TEST_F(EndToEnd, DocumentedExamples) {
+  const fs::path source = QUILLON_SOURCE_DIR;
+  const struct {
+    const char* name;
+    std::vector<std::string> blocks;
+  } documents[] = {
+      {"README.md", example_blocks(read_file(source / "README.md"), "```", "```")},
+      {"docs/quillon.1", example_blocks(read_file(source / "docs/quillon.1"), ".EX", ".EE")},
+  };
+  for (const auto& document : documents) {
+    SCOPED_TRACE(document.name);
+    const auto shows = [&](const std::string& text) {
+      return std::find(document.blocks.begin(), document.blocks.end(), text) !=
+             document.blocks.end();
+    };
+    for (const char* layout : {"a", "b", "c", "d", "e", "f"}) {
+      const fs::path example = source / "examples" / (std::string("layout-") + layout);
+      std::string list = without_cr(read_file(example.string() + ".lst"));
+      std::string output = without_cr(read_file(example.string() + ".eco"));
+      list.pop_back();
+      output.pop_back();
+      EXPECT_TRUE(shows(list)) << "the list of layout " << layout;
+      EXPECT_TRUE(shows(output)) << "the output of layout " << layout;
+    }
+    int commands = 0;
+    for (const std::string& block : document.blocks) {
+      if (block.rfind("$ quillon ", 0) != 0) continue;
+      ++commands;
+      SCOPED_TRACE(block);
+      const std::size_t end_of_command = block.find('\n');
+      std::istringstream words(block.substr(2, end_of_command - 2));
+      std::vector<std::string> args;
+      for (std::string word; words >> word;) args.push_back(word);
+      args.erase(args.begin());  // the program's name
+      for (const auto& entry : fs::directory_iterator(source / "examples")) {
+        fs::copy_file(entry.path(), folder_ / entry.path().filename(),
+                      fs::copy_options::overwrite_existing);
+      }
+      const Outcome run = run_quillon(folder_, args);
+      EXPECT_EQ(run.console, block.substr(end_of_command + 1) + "\n");
+    }
+    EXPECT_GT(commands, 0);
+  }
+}
+
 }  // namespace
