@@ -1,12 +1,6 @@
 // Runs the built quillon in a fresh folder and compares its console text, its exit code and the
 // bytes of the files it leaves behind.
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,9 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "run_quillon.h"
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
-namespace fs = std::filesystem;
+using namespace quillon_test;
 
 const std::string kBanner = "QUORVEX ECHOLIST CONVERTER TOOL V1.1\n";
 
@@ -53,50 +54,7 @@ const std::string kUsage =
     "Format 'F':\n"
     "[*] areatag ..... areadescription\n";
 
-std::string read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-struct Outcome {
-  int exit_code = -1;
-  std::string console;
-  long peak_kib = 0;  // the child's peak resident memory
-};
-
-// Runs quillon with `args` inside `folder`, its standard output caught in a file. When `input`
-// is not -1 it becomes the child's standard input.
-Outcome run_quillon(const fs::path& folder, const std::vector<std::string>& args, int input = -1) {
-  const fs::path console = folder / ".console";
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    const int fd = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
-    if (input >= 0 && dup2(input, STDIN_FILENO) < 0) _exit(126);
-    std::vector<char*> argv{const_cast<char*>(QUILLON_BINARY)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(QUILLON_BINARY, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  wait4(child, &status, 0, &usage);
-  Outcome run;
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.console = read_file(console);
-  run.peak_kib = usage.ru_maxrss;
-  fs::remove(console);
-  return run;
-}
-
+#ifndef _WIN32
 // Starts a process that writes `count` bytes `byte` into a pipe; returns the pipe's reading end.
 int stream_of(char byte, std::uint64_t count, pid_t& writer) {
   int ends[2];
@@ -115,14 +73,11 @@ int stream_of(char byte, std::uint64_t count, pid_t& writer) {
   close(ends[1]);
   return ends[0];
 }
+#endif
 
 class EndToEnd : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/quillon-test-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder_ = name;
-  }
+  void SetUp() override { folder_ = make_temp_folder(); }
   void TearDown() override { fs::remove_all(folder_); }
   fs::path folder_;
 };
@@ -140,6 +95,7 @@ struct Row {
 TEST_F(EndToEnd, Table) {
   const std::string two_records = "T1 .. One\nT2 .. Two\n";
   const std::string two_records_out = "T1,\"One\"\r\nT2,\"Two\"\r\n";
+  const std::string full_input = (folder_ / "in.lst").string();
   const Row rows[] = {
       {"no arguments", {}, std::nullopt, kUsage, 1, std::nullopt},
       {"two arguments", {"A", "in.lst"}, "", kUsage, 1, std::nullopt},
@@ -212,6 +168,7 @@ TEST_F(EndToEnd, Table) {
        "Format error in line 5\nConversion aborted!\n",
        5,
        two_records_out},
+#ifndef _WIN32  // neither a full device nor an unreadable file of this kind exists there
       {"full disk",
        {"A", "in.lst", "/dev/full"},
        two_records,
@@ -230,12 +187,21 @@ TEST_F(EndToEnd, Table) {
        "Error reading input file </proc/self/mem>\nConversion aborted!\n",
        3,
        ""},
+#endif
       {"same file",
        {"A", "in.lst", "in.lst"},
        two_records,
        "Output file <in.lst> is the input file\n",
        4,
        std::nullopt},
+#ifdef _WIN32
+      {"same file, other spelling",
+       {"A", "in.lst", ".\\IN.LST"},
+       two_records,
+       "Output file <.\\IN.LST> is the input file\n",
+       4,
+       std::nullopt},
+#else
       {"same file, other spelling",
        {"A", "in.lst", "./sub/../in.lst"},
        two_records,
@@ -243,13 +209,27 @@ TEST_F(EndToEnd, Table) {
        4,
        std::nullopt,
        [](const fs::path& folder) { fs::create_directory(folder / "sub"); }},
+#endif
       {"same file through a link",
        {"A", "in.lst", "link.lst"},
        two_records,
        "Output file <link.lst> is the input file\n",
        4,
        std::nullopt,
-       [](const fs::path& folder) { fs::create_symlink("in.lst", folder / "link.lst"); }},
+       [](const fs::path& folder) {
+#ifdef _WIN32
+         // Symbolic links need a privilege there; a hard link is the link anyone can make.
+         fs::create_hard_link(folder / "in.lst", folder / "link.lst");
+#else
+         fs::create_symlink("in.lst", folder / "link.lst");
+#endif
+       }},
+      {"same file, full path",
+       {"A", "in.lst", full_input},
+       two_records,
+       "Output file <" + full_input + "> is the input file\n",
+       4,
+       std::nullopt},
       {"only 0x1A",
        {"A", "in.lst", "out.eco"},
        "\x1A",
@@ -277,7 +257,7 @@ TEST_F(EndToEnd, Table) {
     if (row.prepare) row.prepare(folder_);
 
     const Outcome run = run_quillon(folder_, row.args);
-    EXPECT_EQ(run.console, kBanner + row.console);
+    EXPECT_EQ(run.console, console_text(kBanner + row.console));
     EXPECT_EQ(run.exit_code, row.exit_code);
     if (row.output) {
       EXPECT_EQ(read_file(folder_ / "out.eco"), *row.output);
@@ -292,7 +272,7 @@ TEST_F(EndToEnd, Table) {
 
 // Every bundled example converts to the output kept beside it.
 TEST_F(EndToEnd, Examples) {
-  const fs::path examples = QUILLON_EXAMPLES;
+  const fs::path examples = fs::absolute(QUILLON_EXAMPLES);
   for (const char* layout : {"a", "b", "c", "d", "e", "f"}) {
     SCOPED_TRACE(layout);
     const std::string name = std::string("layout-") + layout;
@@ -304,8 +284,9 @@ TEST_F(EndToEnd, Examples) {
     }
     const Outcome run =
         run_quillon(folder_, {layout, (examples / (name + ".lst")).string(), "out.eco"});
-    EXPECT_EQ(run.console, kBanner + "Conversion successfully\n" + std::to_string(records) +
-                               " Areas written to Output File\n");
+    EXPECT_EQ(run.console,
+              console_text(kBanner + "Conversion successfully\n" + std::to_string(records) +
+                           " Areas written to Output File\n"));
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(read_file(folder_ / "out.eco"), expected);
   }
@@ -329,7 +310,8 @@ TEST_F(EndToEnd, LastLineWithoutLineEnd) {
     SCOPED_TRACE(c.layout);
     write_file(folder_ / "in.lst", c.list);
     const Outcome run = run_quillon(folder_, {c.layout, "in.lst", "out.eco"});
-    EXPECT_EQ(run.console, kBanner + "Conversion successfully\n2 Areas written to Output File\n");
+    EXPECT_EQ(run.console,
+              console_text(kBanner + "Conversion successfully\n2 Areas written to Output File\n"));
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(read_file(folder_ / "out.eco"), c.output);
   }
@@ -340,15 +322,25 @@ TEST_F(EndToEnd, LastLineWithoutLineEnd) {
 TEST_F(EndToEnd, HugeLineStreamsInConstantMemory) {
   constexpr std::uint64_t kSize = std::uint64_t{1} << 30;
   constexpr std::uint64_t kPieces = (kSize + 997) / 998;
+#ifdef _WIN32
+  // No path names a pipe there, so the line is a file.
+  {
+    std::ofstream huge(folder_ / "huge.lst", std::ios::binary);
+    const std::string block(1 << 20, 'x');
+    for (std::uint64_t written = 0; written < kSize; written += block.size()) huge << block;
+  }
+  const Outcome run = run_quillon(folder_, {"F", "huge.lst", "out.eco"});
+#else
   pid_t writer = 0;
   const int input = stream_of('x', kSize, writer);
   ASSERT_GE(input, 0);
   const Outcome run = run_quillon(folder_, {"F", "/dev/stdin", "out.eco"}, input);
   close(input);
   waitpid(writer, nullptr, 0);
+#endif
 
-  EXPECT_EQ(run.console, kBanner + "Conversion successfully\n" + std::to_string(kPieces) +
-                             " Areas written to Output File\n");
+  EXPECT_EQ(run.console, console_text(kBanner + "Conversion successfully\n" +
+                                      std::to_string(kPieces) + " Areas written to Output File\n"));
   EXPECT_EQ(run.exit_code, 0);
   // Each piece is a line led by no marker: an empty tag and the default description.
   const std::string line = ",\"Not available\"\r\n";
@@ -390,7 +382,7 @@ std::string without_cr(std::string text) {
 // test above holds to the program; every command they show, with the console text after it, is
 // run here.
 TEST_F(EndToEnd, DocumentedExamples) {
-  const fs::path source = QUILLON_SOURCE_DIR;
+  const fs::path source = fs::absolute(QUILLON_SOURCE_DIR);
   const struct {
     const char* name;
     std::vector<std::string> blocks;
@@ -428,7 +420,7 @@ TEST_F(EndToEnd, DocumentedExamples) {
                       fs::copy_options::overwrite_existing);
       }
       const Outcome run = run_quillon(folder_, args);
-      EXPECT_EQ(run.console, block.substr(end_of_command + 1) + "\n");
+      EXPECT_EQ(run.console, console_text(block.substr(end_of_command + 1) + "\n"));
     }
     EXPECT_GT(commands, 0);
   }

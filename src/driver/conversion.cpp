@@ -1,12 +1,10 @@
 #include "driver/conversion.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+
+#include "driver/files.h"
 
 namespace quillon {
 
@@ -42,24 +40,6 @@ constexpr const char* kUsage =
 [[noreturn]] void conversion_aborted(ExitCode code) {
   std::fputs("Conversion aborted!\n", stdout);
   finish(code);
-}
-
-// Opens the input for reading; a directory counts as unopenable. Returns -1 on failure.
-int open_input(const char* name, struct stat& status) {
-  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// True when `name` is the very file the input was opened from, under whatever spelling.
-bool is_input_file(const char* name, const struct stat& input) {
-  struct stat output;
-  return S_ISREG(input.st_mode) && ::stat(name, &output) == 0 && output.st_dev == input.st_dev &&
-         output.st_ino == input.st_ino;
 }
 
 }  // namespace
@@ -112,22 +92,21 @@ void run_conversion(int argc, char** argv) {
   const char* input_name = argv[2];
   const char* output_name = argv[3];
 
-  struct stat input_status;
-  int input_fd = open_input(input_name, input_status);
+  int input_fd = open_input_file(input_name);
   if (input_fd < 0) {
     std::printf("Cannot open input file <%s> for reading\n", input_name);
     finish(kExitInputFailed);
   }
   // Opening the output would truncate the very file about to be read.
-  if (is_input_file(output_name, input_status)) {
+  if (is_same_file(output_name, input_fd)) {
     std::printf("Output file <%s> is the input file\n", output_name);
-    ::close(input_fd);
+    close_file(input_fd);
     finish(kExitOutputFailed);
   }
-  int output_fd = ::open(output_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int output_fd = create_output_file(output_name);
   if (output_fd < 0) {
     std::printf("Cannot open ouput file <%s> for writing\n", output_name);
-    ::close(input_fd);
+    close_file(input_fd);
     finish(kExitOutputFailed);
   }
 
@@ -140,8 +119,8 @@ void run_conversion(int argc, char** argv) {
 
   // Both files are closed before anything is reported, so that a failure that shows only at the
   // close is reported as such, however little was written.
-  ::close(input_fd);
-  if (::close(output_fd) != 0 && conversion.end != ConversionEnd::ReadError) {
+  close_file(input_fd);
+  if (!close_file(output_fd) && conversion.end != ConversionEnd::ReadError) {
     conversion.end = ConversionEnd::WriteError;
   }
 

@@ -1,10 +1,7 @@
 #include "driver/output_writer.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cassert>
-#include <cerrno>
 #include <cstring>
 #include <string_view>
 
@@ -67,18 +64,6 @@ bool flush_output(OutputWriter& out) {
   if (out.used > 0 && !out.write(out.context, out.buffer.data(), out.used)) out.failed = true;
   out.used = 0;
   return !out.failed;
-}
-
-bool write_to_fd(void* context, const char* data, std::size_t size) {
-  const int fd = *static_cast<const int*>(context);
-  while (size > 0) {
-    const ssize_t count = ::write(fd, data, size);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return false;
-    data += count;
-    size -= static_cast<std::size_t>(count);
-  }
-  return true;
 }
 
 bool write_to_string(void* context, const char* data, std::size_t size) {

@@ -39,10 +39,6 @@ bool write_record(OutputWriter& out, const AreaRecord& record);
 /// Hands on whatever is buffered. Returns false once writing has failed.
 bool flush_output(OutputWriter& out);
 
-/// A WriteBytes onto a file descriptor; `context` points at the int descriptor. Retries short
-/// and interrupted writes.
-bool write_to_fd(void* context, const char* data, std::size_t size);
-
 /// A WriteBytes that appends to the std::string `context` points at.
 bool write_to_string(void* context, const char* data, std::size_t size);
 

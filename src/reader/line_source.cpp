@@ -1,9 +1,6 @@
 #include "reader/line_source.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace quillon {
@@ -110,14 +107,6 @@ LineStatus next_input_line_general(LineSource& source, std::string_view& line) {
   source.begin += consumed;
   line = std::string_view(start, length);
   return LineStatus::Line;
-}
-
-std::ptrdiff_t read_from_fd(void* context, char* buffer, std::size_t size) {
-  const int fd = *static_cast<const int*>(context);
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer, size);
-    if (count >= 0 || errno != EINTR) return count;
-  }
 }
 
 std::ptrdiff_t read_from_memory(void* context, char* buffer, std::size_t size) {

@@ -77,9 +77,6 @@ inline LineStatus next_input_line(LineSource& source, std::string_view& line) {
   return LineStatus::Line;
 }
 
-/// A ReadBytes over a file descriptor; `context` points at the int descriptor.
-std::ptrdiff_t read_from_fd(void* context, char* buffer, std::size_t size);
-
 /// Bytes held in memory, read by read_from_memory.
 struct MemoryInput {
   std::string_view bytes;

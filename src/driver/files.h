@@ -1,0 +1,30 @@
+#pragma once
+
+// The program's two files, opened alike on every platform: in binary mode, since the text-mode
+// rules on both sides are the program's own, and without denying other readers and writers.
+
+#include <cstddef>
+
+namespace quillon {
+
+/// Opens `name` for reading. A directory cannot be read as a list. Returns -1 on failure.
+int open_input_file(const char* name);
+
+/// True when `name`, under whatever spelling or link, leads to the regular file open as
+/// `input_fd`. Opens nothing for writing.
+bool is_same_file(const char* name, int input_fd);
+
+/// Creates `name`, or truncates it if it exists, for writing. Returns -1 on failure.
+int create_output_file(const char* name);
+
+/// Closes `fd`. Returns false when the close reported a failure.
+bool close_file(int fd);
+
+/// A ReadBytes over a file descriptor; `context` points at the int descriptor.
+std::ptrdiff_t read_from_fd(void* context, char* buffer, std::size_t size);
+
+/// A WriteBytes onto a file descriptor; `context` points at the int descriptor. Goes on after
+/// short and interrupted writes.
+bool write_to_fd(void* context, const char* data, std::size_t size);
+
+}  // namespace quillon

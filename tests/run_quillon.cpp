@@ -1,0 +1,149 @@
+#include "run_quillon.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
+#else
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace quillon_test {
+
+namespace {
+
+const fs::path& binary() {
+  static const fs::path path = fs::absolute(QUILLON_BINARY);
+  return path;
+}
+
+#ifdef _WIN32
+// One argument as the child's command-line parser will split it back out.
+std::string quote(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+  std::string quoted = "\"";
+  std::size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, '\\');
+  return quoted + '"';
+}
+#endif
+
+}  // namespace
+
+#ifdef _WIN32
+
+Outcome run_quillon(const fs::path& folder, const std::vector<std::string>& args, int) {
+  const fs::path console = folder / ".console";
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  const HANDLE out = CreateFileW(console.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = out;
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  std::string command = quote(binary().string());
+  for (const std::string& arg : args) command += " " + quote(arg);
+  PROCESS_INFORMATION child{};
+  Outcome run;
+  if (out != INVALID_HANDLE_VALUE &&
+      CreateProcessA(binary().string().c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                     folder.string().c_str(), &startup, &child)) {
+    WaitForSingleObject(child.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(child.hProcess, &code);
+    run.exit_code = static_cast<int>(code);
+    PROCESS_MEMORY_COUNTERS memory{};
+    if (GetProcessMemoryInfo(child.hProcess, &memory, sizeof memory)) {
+      run.peak_kib = static_cast<long>(memory.PeakWorkingSetSize / 1024);
+    }
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+  }
+  if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+  run.console = read_file(console);
+  fs::remove(console);
+  return run;
+}
+
+std::string console_text(const std::string& text) {
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  return crlf;
+}
+
+#else
+
+Outcome run_quillon(const fs::path& folder, const std::vector<std::string>& args, int input) {
+  const fs::path console = folder / ".console";
+  const std::string program = binary().string();
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    const int fd = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
+    if (input >= 0 && dup2(input, STDIN_FILENO) < 0) _exit(126);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  wait4(child, &status, 0, &usage);
+  Outcome run;
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.console = read_file(console);
+  run.peak_kib = usage.ru_maxrss;
+  fs::remove(console);
+  return run;
+}
+
+std::string console_text(const std::string& text) {
+  return text;
+}
+
+#endif
+
+fs::path make_temp_folder() {
+  std::random_device random;
+  for (;;) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("quillon-test-" + std::to_string(random()));
+    if (fs::create_directory(folder)) return folder;
+  }
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace quillon_test

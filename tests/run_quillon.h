@@ -1,0 +1,34 @@
+#pragma once
+
+// Runs the built quillon as a child process for the end-to-end tests, on POSIX systems and on
+// Windows alike, and the little file handling those tests need.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quillon_test {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int exit_code = -1;
+  std::string console;
+  long peak_kib = 0;  // the child's peak resident memory
+};
+
+/// Runs quillon with `args` inside `folder`, its standard output caught. On POSIX systems an
+/// `input` descriptor other than -1 becomes the child's standard input.
+Outcome run_quillon(const fs::path& folder, const std::vector<std::string>& args, int input = -1);
+
+/// `text` with the console's line ends: CR LF on Windows, LF elsewhere.
+std::string console_text(const std::string& text);
+
+/// A new empty folder under the system's temporary folder.
+fs::path make_temp_folder();
+
+std::string read_file(const fs::path& path);
+void write_file(const fs::path& path, const std::string& bytes);
+
+}  // namespace quillon_test
