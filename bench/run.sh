@@ -2,6 +2,8 @@
 # The converter's benchmark. Builds the release binary, generates a list in each layout and
 # measures, in one run and interleaved so that drift of the machine cancels out:
 #   - quillon on each layout, against the copy floor `cat in > out` on the same input;
+#   - the floor of any line-by-line converter: a program that only finds each line's end and
+#     copies the line out (bench/copy_lines.cpp);
 #   - a perl one-liner that converts layout A with a regular expression, as a user might;
 #   - the peak resident memory of each, at 16 MiB and at the full size.
 # With --callgrind it prints instead the instructions per input byte of each layout, counted by
@@ -25,6 +27,7 @@ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF
 cmake --build "$build" -j "$(nproc)" >/dev/null
 quillon="$build/quillon"
 make_list="$build/quillon_make_list"
+copy_lines="$build/quillon_copy_lines"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -75,6 +78,9 @@ for round in $(seq "$rounds"); do
     echo "$own" >> "$work/$layout.seconds"
     awk -v a="$own" -v b="$floor" 'BEGIN { print a / b }' >> "$work/$layout.ratio"
   done
+  floor=$(timed cat "$work/A.lst")
+  lines=$(timed "$copy_lines" "$work/A.lst" "$work/out.eco")
+  awk -v a="$lines" -v b="$floor" 'BEGIN { print a / b }' >> "$work/lines.ratio"
   own=$(timed "$quillon" A "$work/A.lst" "$work/out.eco")
   perl_seconds=$(timed perl -ne "$one_liner" "$work/A.lst")
   awk -v a="$perl_seconds" -v b="$own" 'BEGIN { print a / b }' >> "$work/perl.ratio"
@@ -97,4 +103,5 @@ printf '%-7s %9s %14s %10d KiB %10d KiB\n' cat "" "1.00" "$small" "$large"
 small=$(peak_kib perl -ne "$one_liner" "$work/A.small.lst")
 large=$(peak_kib perl -ne "$one_liner" "$work/A.lst")
 printf '%-7s %9s %14s %10d KiB %10d KiB\n' perl "" "" "$small" "$large"
+echo "line copy alone (layout A's list): $(median < "$work/lines.ratio") times the time of cat"
 echo "perl one-liner on layout A: $(median < "$work/perl.ratio") times the time of quillon"
