@@ -87,13 +87,12 @@ LineStatus next_input_line_general(LineSource& source, std::string_view& line) {
   std::size_t consumed;  // bytes of the buffer it takes up
   if (newline) {
     const std::size_t at = static_cast<std::size_t>(newline - start);
-    if (at > 0 && start[at - 1] == '\r') {
-      start[at - 1] = '\n';  // the CR LF pair becomes a single LF
-      length = at;
+    if (at < kLineLimit || start[at - 1] == '\r') {
       consumed = at + 1;
+      length = fold_crlf(start, consumed);
     } else {
-      // The LF itself may fall just beyond the limit; it then comes back as a line of its own.
-      length = consumed = std::min(at + 1, kLineLimit);
+      // The LF falls just beyond the limit; it comes back as a line of its own.
+      length = consumed = kLineLimit;
     }
   } else {
     length = consumed = std::min(pending, kLineLimit);

@@ -51,6 +51,14 @@ struct LineSource {
 void open_line_source(LineSource& source, ReadBytes read, void* context,
                       std::size_t block_size = kDefaultBlockSize);
 
+/// Drops the CR of a CR LF pair that ends the `consumed` bytes at `start` (which end in LF), by
+/// moving the LF onto it. Returns the length of the line that is left.
+inline std::size_t fold_crlf(char* start, std::size_t consumed) {
+  if (consumed < 2 || start[consumed - 2] != '\r') return consumed;
+  start[consumed - 2] = '\n';
+  return consumed - 1;
+}
+
 /// next_input_line for every line: refills the buffer, cuts over-long lines, ends the text at a
 /// zero byte, and reports the end of the input or a failed read.
 LineStatus next_input_line_general(LineSource& source, std::string_view& line);
@@ -68,13 +76,8 @@ inline LineStatus next_input_line(LineSource& source, std::string_view& line) {
   if (source.next_zero < source.begin + consumed) return next_input_line_general(source, line);
 
   ++source.line_counter;
-  std::size_t length = consumed;
-  if (consumed > 1 && start[consumed - 2] == '\r') {
-    start[consumed - 2] = '\n';  // the CR LF pair becomes a single LF
-    --length;
-  }
   source.begin += consumed;
-  line = std::string_view(start, length);
+  line = std::string_view(start, fold_crlf(start, consumed));
   return LineStatus::Line;
 }
 
