@@ -5,11 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "support/memory_io.h"
+
 namespace {
 
 using quillon::Conversion;
-using quillon::ConversionEnd;
 using quillon::InputFormat;
+using quillon::RunEnd;
+using quillon_test::MemorySink;
+using quillon_test::MemorySource;
 
 constexpr InputFormat kLayouts[] = {InputFormat::A, InputFormat::B, InputFormat::C,
                                     InputFormat::D, InputFormat::E, InputFormat::F};
@@ -55,10 +59,9 @@ std::string mixed_list(std::size_t lines) {
 // Every result of the reader over `list`, going on past format errors, so that the whole list is
 // read in every layout: records as "tag|description", errors as their line numbers.
 std::string read_past_errors(InputFormat format, std::string_view list, std::size_t block_size) {
-  quillon::MemoryInput memory{list};
+  MemorySource memory{list};
   quillon::RecordReader reader;
-  reader.format = format;
-  quillon::open_line_source(reader.lines, quillon::read_from_memory, &memory, block_size);
+  quillon_test::open_memory_reader(reader, format, memory, block_size);
   std::string results;
   for (;;) {
     const quillon::ReadResult result = quillon::read_next_record(reader);
@@ -81,16 +84,18 @@ TEST(Conversion, BlockSizesNeverChangeTheResult) {
           << static_cast<char>(format) << ", blocks of " << block;
     }
   }
-  // Layout F never stops early, so its whole output goes through every pair of buffer sizes.
+  // Layout F never stops early, so its whole output goes through every block size, and through
+  // sinks that take a few bytes a call and are interrupted.
   std::string expected;
-  const Conversion reference = quillon::convert_in_memory(InputFormat::F, list, expected);
-  EXPECT_EQ(reference.end, ConversionEnd::Converted);
+  const Conversion reference = quillon_test::convert_in_memory(InputFormat::F, list, expected);
+  EXPECT_EQ(reference.end, RunEnd::Converted);
   for (std::size_t block : {1, 3, 999, 4096}) {
-    for (std::size_t out_buffer : {1, 3, 4096}) {
-      std::string output;
-      const Conversion got =
-          quillon::convert_in_memory(InputFormat::F, list, output, block, out_buffer);
-      ASSERT_EQ(output, expected) << "blocks of " << block << ", output buffer " << out_buffer;
+    for (std::size_t most : {1, 3, 4096}) {
+      MemorySource source{list};
+      MemorySink sink{.most_per_write = most, .interrupt = most == 3};
+      const Conversion got = quillon_test::convert_in_memory(InputFormat::F, source, sink, block,
+                                                             quillon::kLongestOutputLine);
+      ASSERT_EQ(sink.bytes, expected) << "blocks of " << block << ", writes of " << most;
       ASSERT_EQ(got.records_written, reference.records_written);
       ASSERT_EQ(got.line_counter, reference.line_counter);
     }
@@ -99,33 +104,95 @@ TEST(Conversion, BlockSizesNeverChangeTheResult) {
 
 TEST(Conversion, ReportsCountOrErrorLine) {
   std::string output;
-  Conversion got = quillon::convert_in_memory(InputFormat::A, "T1 .. One\nT2 .. Two\n", output);
-  EXPECT_EQ(got.end, ConversionEnd::Converted);
+  Conversion got =
+      quillon_test::convert_in_memory(InputFormat::A, "T1 .. One\nT2 .. Two\n", output);
+  EXPECT_EQ(got.end, RunEnd::Converted);
   EXPECT_EQ(got.records_written, 2);
   EXPECT_EQ(output, "T1,\"One\"\r\nT2,\"Two\"\r\n");
 
   output.clear();
-  got = quillon::convert_in_memory(InputFormat::A, "T1 .. One\nT2 .. Two\nBAD\n", output);
-  EXPECT_EQ(got.end, ConversionEnd::FormatError);
+  got = quillon_test::convert_in_memory(InputFormat::A, "T1 .. One\nT2 .. Two\nBAD\n", output);
+  EXPECT_EQ(got.end, RunEnd::FormatError);
   EXPECT_EQ(got.line_counter, 3);
   EXPECT_EQ(output, "T1,\"One\"\r\nT2,\"Two\"\r\n");  // what came before the error stays
 }
 
-bool refuse(void*, const char*, std::size_t) {
-  return false;
+// Whatever else ends the run, a failed write wins: the answer must not depend on whether the
+// output buffer filled before the other end was met.
+TEST(Conversion, AFailedWriteWinsOverEveryOtherEnd) {
+  const std::string two = "T1 .. One\nT2 .. Two\n";
+  const struct {
+    const char* name;
+    std::string list;
+    std::size_t fail_at;  // the reads fail once this many bytes are handed out
+  } cases[] = {
+      {"end of input", two, quillon_test::kUnlimited},
+      {"format error", two + "BAD\n", quillon_test::kUnlimited},
+      {"read error", two + "T3 .. Three\n", two.size()},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t buffer_size :
+         {quillon::kLongestOutputLine, quillon::kDefaultOutputBufferSize}) {
+      // Enough records to fill the small buffer before the end, and few enough for the large.
+      std::string list;
+      for (int i = 0; i < 200; ++i) list += "TAG" + std::to_string(i) + " .. Description\n";
+      for (const std::string& prefix : {std::string(), list}) {
+        const std::string input = prefix + c.list;
+        MemorySource source{.bytes = input,
+                            .fail_at = c.fail_at == quillon_test::kUnlimited
+                                           ? c.fail_at
+                                           : prefix.size() + c.fail_at};
+        MemorySink sink{.fail_after = 0};
+        EXPECT_EQ(quillon_test::convert_in_memory(InputFormat::A, source, sink,
+                                                  quillon::kDefaultBlockSize, buffer_size)
+                      .end,
+                  RunEnd::WriteError)
+            << c.name << ", buffer of " << buffer_size << ", " << input.size() << " bytes";
+      }
+    }
+  }
 }
 
-TEST(Conversion, AFailedWriteEndsTheRun) {
-  for (std::size_t buffer_size : {4, 1 << 16}) {
-    quillon::MemoryInput memory{"T1 .. One\nT2 .. Two\nBAD\n"};
-    quillon::RecordReader reader;
-    reader.format = InputFormat::A;
-    quillon::open_line_source(reader.lines, quillon::read_from_memory, &memory);
-    quillon::OutputWriter out;
-    quillon::open_output_writer(out, refuse, nullptr, buffer_size);
-    // The write error wins over the format error, whether it shows mid-run or at the flush.
-    EXPECT_EQ(quillon::convert_records(reader, out).end, ConversionEnd::WriteError)
-        << "buffer of " << buffer_size;
+// A read that fails after N bytes: every line completed before it is converted, a line cut by it
+// is not, and the run ends in a read error. A line of 998 bytes is complete without its LF,
+// unless its last byte is a CR, which needs the next byte to tell whether it ends in CR LF.
+TEST(Conversion, AReadErrorKeepsEveryCompletedLine) {
+  const std::string d994(994, 'd');
+  const std::string long_a = "TAG " + d994;                            // 998 bytes
+  const std::string long_b = "TAG\n " + std::string(997, 'd') + "\n";  // 998 bytes, then LF
+  const std::string long_f = "  TAG " + d994.substr(2);                // 998 bytes
+  const std::string long_cr = "TAG " + d994.substr(1) + "\r";
+  const std::string two = "T1 .. One\nT2 .. Two\n";
+  const std::string two_out = "T1,\"One\"\r\nT2,\"Two\"\r\n";
+  const std::string tag_out = "TAG,\"" + d994 + "\"\r\n";
+  const struct {
+    const char* name;
+    InputFormat format;
+    std::string list;
+    std::size_t fail_at;
+    std::string output;
+  } cases[] = {
+      {"first read", InputFormat::A, two, 0, ""},
+      {"inside the first line", InputFormat::A, two, 5, ""},
+      {"after the first line", InputFormat::A, two, 10, "T1,\"One\"\r\n"},
+      {"after both lines", InputFormat::A, two + "T3 .. Three\n", 20, two_out},
+      {"after a 998-byte line", InputFormat::A, long_a + "T3 .. Three\n", 998, tag_out},
+      {"after two 998-byte pieces", InputFormat::F, long_f + long_f + "x\n", 1996,
+       "TAG,\"" + d994.substr(2) + "\"\r\nTAG,\"" + d994.substr(2) + "\"\r\n"},
+      {"after a 998-byte description line", InputFormat::B, long_b + "NEXT\n More\n",
+       long_b.size() - 1, "TAG,\"" + std::string(997, 'd') + "\"\r\n"},
+      {"after a 998-byte line ending in CR", InputFormat::A, two + long_cr + "\n", 20 + 998,
+       two_out},
+      {"before the last LF", InputFormat::A, two + "T3 .. Three\n", 31, two_out},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t most : {std::size_t{1}, quillon_test::kUnlimited}) {
+      MemorySource source{.bytes = c.list, .most_per_read = most, .fail_at = c.fail_at};
+      MemorySink sink;
+      const Conversion got = quillon_test::convert_in_memory(c.format, source, sink);
+      EXPECT_EQ(got.end, RunEnd::ReadError) << c.name << ", reads of " << most;
+      EXPECT_EQ(sink.bytes, c.output) << c.name << ", reads of " << most;
+    }
   }
 }
 

@@ -75,13 +75,6 @@ int stream_of(char byte, std::uint64_t count, pid_t& writer) {
 }
 #endif
 
-class EndToEnd : public ::testing::Test {
- protected:
-  void SetUp() override { folder_ = make_temp_folder(); }
-  void TearDown() override { fs::remove_all(folder_); }
-  fs::path folder_;
-};
-
 struct Row {
   const char* name;
   std::vector<std::string> args;
@@ -92,14 +85,48 @@ struct Row {
   std::function<void(const fs::path&)> prepare = nullptr;
 };
 
-TEST_F(EndToEnd, Table) {
-  const std::string two_records = "T1 .. One\nT2 .. Two\n";
-  const std::string two_records_out = "T1,\"One\"\r\nT2,\"Two\"\r\n";
-  const std::string full_input = (folder_ / "in.lst").string();
-  const Row rows[] = {
+const std::string kTwoRecords = "T1 .. One\nT2 .. Two\n";
+const std::string kTwoRecordsOut = "T1,\"One\"\r\nT2,\"Two\"\r\n";
+const std::string kConverted2 = "Conversion successfully\n2 Areas written to Output File\n";
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override { folder_ = make_temp_folder(); }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  // Runs each row in a fresh folder and compares the console, the exit code, the output file
+  // and the input, which must never change.
+  void check_rows(const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      fs::remove_all(folder_);
+      fs::create_directory(folder_);
+      if (row.input) write_file(folder_ / "in.lst", *row.input);
+      if (row.prepare) row.prepare(folder_);
+
+      const Outcome run = run_quillon(folder_, row.args);
+      EXPECT_EQ(run.console, console_text(kBanner + row.console));
+      EXPECT_EQ(run.exit_code, row.exit_code);
+      if (row.output) {
+        EXPECT_EQ(read_file(folder_ / "out.eco"), *row.output);
+      } else {
+        EXPECT_FALSE(fs::exists(folder_ / "out.eco"));
+      }
+      if (row.input) {
+        EXPECT_EQ(read_file(folder_ / "in.lst"), *row.input) << "input changed";
+      }
+    }
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(EndToEnd, CommandLineAndMessages) {
+  check_rows({
       {"no arguments", {}, std::nullopt, kUsage, 1, std::nullopt},
       {"two arguments", {"A", "in.lst"}, "", kUsage, 1, std::nullopt},
       {"four arguments", {"A", "in.lst", "out.eco", "x"}, "", kUsage, 1, std::nullopt},
+      {"help is no option", {"--help"}, std::nullopt, kUsage, 1, std::nullopt},
       {"unknown letter",
        {"G", "in.lst", "out.eco"},
        "",
@@ -118,6 +145,30 @@ TEST_F(EndToEnd, Table) {
        "Unknown Format specifier!\n",
        2,
        std::nullopt},
+      {"empty input",
+       {"A", "in.lst", "out.eco"},
+       "",
+       "Conversion successfully\n0 Areas written to Output File\n",
+       0,
+       ""},
+      {"lower-case letter",
+       {"c", "in.lst", "out.eco"},
+       "AREA   \"Desc\"\n",
+       "Conversion successfully\n1 Areas written to Output File\n",
+       0,
+       "AREA,\"\"Desc\"\"\r\n"},
+      {"format error in the third record line",
+       {"a", "in.lst", "out.eco"},
+       "ab\n" + kTwoRecords + "\nBAD\nT3 .. Three\n",
+       "Format error in line 5\nConversion aborted!\n",
+       5,
+       kTwoRecordsOut},
+  });
+}
+
+TEST_F(EndToEnd, Files) {
+  const std::string full_input = (folder_ / "in.lst").string();
+  check_rows({
       {"missing input",
        {"A", "no such.lst", "out.eco"},
        std::nullopt,
@@ -132,79 +183,41 @@ TEST_F(EndToEnd, Table) {
        std::nullopt},
       {"output folder missing",
        {"A", "in.lst", "nowhere/out.eco"},
-       two_records,
+       kTwoRecords,
        "Cannot open ouput file <nowhere/out.eco> for writing\n",
        4,
        std::nullopt},
       {"output is a directory",
        {"A", "in.lst", "sub"},
-       two_records,
+       kTwoRecords,
        "Cannot open ouput file <sub> for writing\n",
        4,
        std::nullopt,
        [](const fs::path& folder) { fs::create_directory(folder / "sub"); }},
-      {"empty input",
-       {"A", "in.lst", "out.eco"},
-       "",
-       "Conversion successfully\n0 Areas written to Output File\n",
-       0,
-       ""},
-      {"lower-case letter",
-       {"c", "in.lst", "out.eco"},
-       "AREA   \"Desc\"\n",
-       "Conversion successfully\n1 Areas written to Output File\n",
-       0,
-       "AREA,\"\"Desc\"\"\r\n"},
       {"existing output replaced",
        {"A", "in.lst", "out.eco"},
-       two_records,
-       "Conversion successfully\n2 Areas written to Output File\n",
+       kTwoRecords,
+       kConverted2,
        0,
-       two_records_out,
+       kTwoRecordsOut,
        [](const fs::path& folder) { write_file(folder / "out.eco", std::string(5000, 'x')); }},
-      {"format error in the third record line",
-       {"a", "in.lst", "out.eco"},
-       "ab\n" + two_records + "\nBAD\nT3 .. Three\n",
-       "Format error in line 5\nConversion aborted!\n",
-       5,
-       two_records_out},
-#ifndef _WIN32  // neither a full device nor an unreadable file of this kind exists there
-      {"full disk",
-       {"A", "in.lst", "/dev/full"},
-       two_records,
-       "Error writing output file </dev/full>\nConversion aborted!\n",
-       4,
-       std::nullopt},
-      {"full disk hides no format error",
-       {"A", "in.lst", "/dev/full"},
-       two_records + "BAD\n",
-       "Error writing output file </dev/full>\nConversion aborted!\n",
-       4,
-       std::nullopt},
-      {"read error",
-       {"A", "/proc/self/mem", "out.eco"},
-       std::nullopt,
-       "Error reading input file </proc/self/mem>\nConversion aborted!\n",
-       3,
-       ""},
-#endif
       {"same file",
        {"A", "in.lst", "in.lst"},
-       two_records,
+       kTwoRecords,
        "Output file <in.lst> is the input file\n",
        4,
        std::nullopt},
 #ifdef _WIN32
       {"same file, other spelling",
        {"A", "in.lst", ".\\IN.LST"},
-       two_records,
+       kTwoRecords,
        "Output file <.\\IN.LST> is the input file\n",
        4,
        std::nullopt},
 #else
       {"same file, other spelling",
        {"A", "in.lst", "./sub/../in.lst"},
-       two_records,
+       kTwoRecords,
        "Output file <./sub/../in.lst> is the input file\n",
        4,
        std::nullopt,
@@ -212,7 +225,7 @@ TEST_F(EndToEnd, Table) {
 #endif
       {"same file through a link",
        {"A", "in.lst", "link.lst"},
-       two_records,
+       kTwoRecords,
        "Output file <link.lst> is the input file\n",
        4,
        std::nullopt,
@@ -226,10 +239,40 @@ TEST_F(EndToEnd, Table) {
        }},
       {"same file, full path",
        {"A", "in.lst", full_input},
-       two_records,
+       kTwoRecords,
        "Output file <" + full_input + "> is the input file\n",
        4,
        std::nullopt},
+  });
+}
+
+#ifndef _WIN32  // neither a full device nor an unreadable file of this kind exists there
+TEST_F(EndToEnd, Faults) {
+  check_rows({
+      {"full disk",
+       {"A", "in.lst", "/dev/full"},
+       kTwoRecords,
+       "Error writing output file </dev/full>\nConversion aborted!\n",
+       4,
+       std::nullopt},
+      {"full disk hides no format error",
+       {"A", "in.lst", "/dev/full"},
+       kTwoRecords + "BAD\n",
+       "Error writing output file </dev/full>\nConversion aborted!\n",
+       4,
+       std::nullopt},
+      {"read error",
+       {"A", "/proc/self/mem", "out.eco"},
+       std::nullopt,
+       "Error reading input file </proc/self/mem>\nConversion aborted!\n",
+       3,
+       ""},
+  });
+}
+#endif
+
+TEST_F(EndToEnd, TextMode) {
+  check_rows({
       {"only 0x1A",
        {"A", "in.lst", "out.eco"},
        "\x1A",
@@ -248,26 +291,13 @@ TEST_F(EndToEnd, Table) {
        "Conversion successfully\n1 Areas written to Output File\n",
        0,
        "\x01\xFF\x80,\"\"\r\n"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    fs::remove_all(folder_);
-    fs::create_directory(folder_);
-    if (row.input) write_file(folder_ / "in.lst", *row.input);
-    if (row.prepare) row.prepare(folder_);
-
-    const Outcome run = run_quillon(folder_, row.args);
-    EXPECT_EQ(run.console, console_text(kBanner + row.console));
-    EXPECT_EQ(run.exit_code, row.exit_code);
-    if (row.output) {
-      EXPECT_EQ(read_file(folder_ / "out.eco"), *row.output);
-    } else {
-      EXPECT_FALSE(fs::exists(folder_ / "out.eco"));
-    }
-    if (row.input) {
-      EXPECT_EQ(read_file(folder_ / "in.lst"), *row.input) << "input changed";
-    }
-  }
+      {"CR LF and LF alike",
+       {"A", "in.lst", "out.eco"},
+       "T1 .. One\r\nT2 .. Two\n",
+       kConverted2,
+       0,
+       kTwoRecordsOut},
+  });
 }
 
 // Every bundled example converts to the output kept beside it.
@@ -292,8 +322,9 @@ TEST_F(EndToEnd, Examples) {
   }
 }
 
-// The last line of a list often lacks its LF; it converts like any other, in every layout.
-TEST_F(EndToEnd, LastLineWithoutLineEnd) {
+// Each layout through the binary; the last line of a list often lacks its LF, and converts like
+// any other.
+TEST_F(EndToEnd, LayoutsWithLastLineWithoutLineEnd) {
   const struct {
     const char* layout;
     const char* list;

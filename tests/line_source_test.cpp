@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "support/memory_io.h"
+
 namespace {
 
 using quillon::LineSource;
 using quillon::LineStatus;
-using quillon::MemoryInput;
+using quillon_test::MemorySource;
 
 struct Lines {
   std::vector<std::string> lines;
@@ -30,10 +32,9 @@ Lines read_lines(LineSource& source) {
   return result;
 }
 
-Lines read_lines(std::string_view input, std::size_t block_size) {
-  MemoryInput memory{input};
+Lines read_lines(MemorySource memory, std::size_t block_size) {
   LineSource source;
-  quillon::open_line_source(source, quillon::read_from_memory, &memory, block_size);
+  quillon::open_line_source(source, quillon_test::read_from_memory, &memory, block_size);
   return read_lines(source);
 }
 
@@ -77,27 +78,22 @@ TEST(LineSource, TextModeRulesAndLineLimit) {
   };
   for (const LineCase& c : cases) {
     for (std::size_t block_size : {1, 2, 3, 7, 1000, 65536}) {
-      const Lines got = read_lines(c.input, block_size);
+      const Lines got = read_lines({c.input}, block_size);
       EXPECT_EQ(got.lines, c.lines) << c.name << ", blocks of " << block_size;
       EXPECT_EQ(got.end, LineStatus::EndOfInput) << c.name;
       // Every read counts, the one that found the end too.
       EXPECT_EQ(got.line_counter, static_cast<std::int64_t>(c.lines.size()) + 1) << c.name;
     }
+    // A pipe may hand over a byte at a time, whatever was asked for.
+    const Lines got = read_lines({.bytes = c.input, .most_per_read = 1}, 65536);
+    EXPECT_EQ(got.lines, c.lines) << c.name << ", one byte a read";
   }
 }
 
-// Hands out "ab\ncd\n" and then fails, as a broken disk would.
-std::ptrdiff_t failing_read(void* context, char* buffer, std::size_t size) {
-  auto& calls = *static_cast<int*>(context);
-  if (calls++ > 0 || size < 6) return -1;
-  std::copy_n("ab\ncd\n", 6, buffer);
-  return 6;
-}
-
 TEST(LineSource, ReadErrorComesAfterTheLinesReadBeforeIt) {
-  int calls = 0;
+  MemorySource memory{.bytes = "ab\ncd\nef\n", .fail_at = 6};
   LineSource source;
-  quillon::open_line_source(source, failing_read, &calls, 64);
+  quillon::open_line_source(source, quillon_test::read_from_memory, &memory, 64);
   const Lines got = read_lines(source);
   EXPECT_EQ(got.lines, (std::vector<std::string>{"ab\n", "cd\n"}));
   EXPECT_EQ(got.end, LineStatus::ReadError);
@@ -106,11 +102,11 @@ TEST(LineSource, ReadErrorComesAfterTheLinesReadBeforeIt) {
 }
 
 TEST(LineSource, EndIsFinalAfter0x1A) {
-  MemoryInput memory{
+  MemorySource memory{
       "ab\n\x1A"
       "cd\n"};
   LineSource source;
-  quillon::open_line_source(source, quillon::read_from_memory, &memory, 2);
+  quillon::open_line_source(source, quillon_test::read_from_memory, &memory, 2);
   std::string_view line;
   ASSERT_EQ(quillon::next_input_line(source, line), LineStatus::Line);
   EXPECT_EQ(quillon::next_input_line(source, line), LineStatus::EndOfInput);

@@ -3,52 +3,104 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "support/memory_io.h"
 
 namespace {
 
 using quillon::AreaRecord;
 using quillon::OutputWriter;
+using quillon_test::MemorySink;
 
-std::string write_all(const std::vector<AreaRecord>& records, std::size_t buffer_size) {
-  std::string output;
+// Writes `records` through a buffer of `buffer_size` bytes into `sink`; true when every write
+// and the final flush succeeded.
+bool write_all(const std::vector<AreaRecord>& records, MemorySink& sink,
+               std::size_t buffer_size = quillon::kLongestOutputLine) {
   OutputWriter out;
-  quillon::open_output_writer(out, quillon::write_to_string, &output, buffer_size);
-  for (const AreaRecord& record : records) EXPECT_TRUE(quillon::write_record(out, record));
-  EXPECT_TRUE(quillon::flush_output(out));
-  return output;
+  quillon::open_output_writer(out, quillon_test::write_to_memory, &sink, buffer_size);
+  bool written = true;
+  for (const AreaRecord& record : records) written = quillon::write_record(out, record) && written;
+  return quillon::flush_output(out) && written;
 }
+
+const std::vector<AreaRecord> kRecords = {
+    {"AREA", "Description"},
+    {"", ""},
+    {"Q,T", "with \"quotes\", commas"},
+    {"CR\r", "\rCR"},  // a CR is an ordinary byte
+    {std::string_view("T\xFF", 2), std::string_view("\xE9\x80", 2)},
+};
+const std::string kOutput =
+    "AREA,\"Description\"\r\n"
+    ",\"\"\r\n"
+    "Q,T,\"with \"quotes\", commas\"\r\n"
+    "CR\r,\"\rCR\"\r\n"
+    "T\xFF,\"\xE9\x80\"\r\n";
 
 TEST(OutputWriter, WritesTheOutputLayoutWithCrLf) {
-  const std::vector<AreaRecord> records = {
-      {"AREA", "Description"},
-      {"", ""},
-      {"Q,T", "with \"quotes\", commas"},
-      {"CR\r", "\rCR"},  // a CR is an ordinary byte
-      {std::string_view("T\xFF", 2), std::string_view("\xE9\x80", 2)},
-  };
-  const std::string expected =
-      "AREA,\"Description\"\r\n"
-      ",\"\"\r\n"
-      "Q,T,\"with \"quotes\", commas\"\r\n"
-      "CR\r,\"\rCR\"\r\n"
-      "T\xFF,\"\xE9\x80\"\r\n";
-  for (std::size_t buffer_size : {1, 2, 5, 1 << 16}) {
-    EXPECT_EQ(write_all(records, buffer_size), expected) << "buffer of " << buffer_size;
-  }
-  EXPECT_EQ(write_all({}, 16), "");
+  MemorySink sink;
+  EXPECT_TRUE(write_all(kRecords, sink));
+  EXPECT_EQ(sink.bytes, kOutput);
+  MemorySink empty;
+  EXPECT_TRUE(write_all({}, empty));
+  EXPECT_EQ(empty.bytes, "");
 }
 
-bool refuse(void*, const char*, std::size_t) {
-  return false;
+// Records of every length around the buffer's size, so lines end at and just past its end: the
+// buffer is handed on whole lines at a time and nothing is lost or doubled.
+TEST(OutputWriter, BufferBoundariesLoseNothing) {
+  const std::string long_text(quillon::kLineLimit, 'd');
+  std::vector<AreaRecord> records;
+  std::string expected;
+  for (std::size_t length = 0; length <= quillon::kLineLimit; length += 37) {
+    const std::string_view description(long_text.data(), length);
+    records.push_back({"TAG", description});
+    expected += "TAG,\"" + std::string(description) + "\"\r\n";
+  }
+  records.push_back({long_text, long_text});  // the longest line there is
+  expected += long_text + ",\"" + long_text + "\"\r\n";
+  MemorySink sink;
+  EXPECT_TRUE(write_all(records, sink));
+  EXPECT_EQ(sink.bytes, expected);
+}
+
+// A sink that takes k bytes a call, or is interrupted before every other call, still gets every
+// byte once and in order.
+TEST(OutputWriter, ShortAndInterruptedWritesGoOn) {
+  for (std::size_t most : {1, 2, 3, 7, 64}) {
+    for (bool interrupt : {false, true}) {
+      MemorySink sink{.most_per_write = most, .interrupt = interrupt};
+      EXPECT_TRUE(write_all(kRecords, sink)) << most << " bytes a call, interrupt " << interrupt;
+      EXPECT_EQ(sink.bytes, kOutput) << most << " bytes a call, interrupt " << interrupt;
+    }
+  }
+}
+
+// A disk that fills up after N bytes: the run learns of it, and what reached the sink is exactly
+// the first N bytes, for every N.
+TEST(OutputWriter, AFailureAtAnyOffsetIsReported) {
+  for (std::size_t fail_after = 0; fail_after < kOutput.size(); ++fail_after) {
+    for (std::size_t most : {1, 5, 4096}) {
+      MemorySink sink{.most_per_write = most, .fail_after = fail_after};
+      EXPECT_FALSE(write_all(kRecords, sink)) << "fails after " << fail_after << ", " << most;
+      EXPECT_EQ(sink.bytes, kOutput.substr(0, fail_after)) << "fails after " << fail_after;
+    }
+  }
 }
 
 TEST(OutputWriter, FirstFailureStopsAllWriting) {
+  MemorySink sink{.fail_after = 0};
   OutputWriter out;
-  quillon::open_output_writer(out, refuse, nullptr, 8);
+  quillon::open_output_writer(out, quillon_test::write_to_memory, &sink,
+                              quillon::kLongestOutputLine);
   EXPECT_TRUE(quillon::write_record(out, {"AB", ""}));  // still in the buffer
-  EXPECT_FALSE(quillon::write_record(out, {"AREA", "Description"}));
   EXPECT_FALSE(quillon::flush_output(out));
   EXPECT_TRUE(out.failed);
+  sink.fail_after = quillon_test::kUnlimited;  // the disk has room again: nothing more is written
+  EXPECT_FALSE(quillon::write_record(out, {"AREA", "Description"}));
+  EXPECT_FALSE(quillon::flush_output(out));
+  EXPECT_EQ(sink.bytes, "");
 }
 
 }  // namespace

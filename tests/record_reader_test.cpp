@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/memory_io.h"
+
 namespace {
 
 using quillon::InputFormat;
@@ -14,10 +16,9 @@ using quillon::ReadResult;
 // "error N" (N the line counter) or "read error".
 std::vector<std::string> read_all(InputFormat format, std::string_view input,
                                   std::size_t block_size) {
-  quillon::MemoryInput memory{input};
+  quillon_test::MemorySource memory{input};
   quillon::RecordReader reader;
-  reader.format = format;
-  quillon::open_line_source(reader.lines, quillon::read_from_memory, &memory, block_size);
+  quillon_test::open_memory_reader(reader, format, memory, block_size);
   std::vector<std::string> results;
   for (;;) {
     switch (quillon::read_next_record(reader)) {

@@ -32,82 +32,40 @@ constexpr const char* kUsage =
     "Format 'F':\n"
     "[*] areatag ..... areadescription\n";
 
-[[noreturn]] void finish(ExitCode code) {
-  std::fflush(stdout);
-  std::exit(code);
+RunEnd end_of_reading(ReadResult result) {
+  switch (result) {
+    case ReadResult::EndOfInput:
+      return RunEnd::Converted;
+    case ReadResult::ReadError:
+      return RunEnd::ReadError;
+    case ReadResult::FormatError:
+    case ReadResult::Record:  // not an end; convert_records never asks
+      break;
+  }
+  return RunEnd::FormatError;
 }
 
-[[noreturn]] void conversion_aborted(ExitCode code) {
-  std::fputs("Conversion aborted!\n", stdout);
-  finish(code);
-}
-
-}  // namespace
-
-Conversion convert_records(RecordReader& reader, OutputWriter& out) {
+// Opens both files, converts, and closes both; the output is closed before the caller reports,
+// so that a failure that shows only at the close is reported as such, however little was
+// written.
+Conversion convert_files(InputFormat format, const char* input_name, const char* output_name) {
   Conversion conversion;
-  for (;;) {
-    const ReadResult result = read_next_record(reader);
-    if (result != ReadResult::Record) {
-      conversion.end = result == ReadResult::EndOfInput  ? ConversionEnd::Converted
-                       : result == ReadResult::ReadError ? ConversionEnd::ReadError
-                                                         : ConversionEnd::FormatError;
-      break;
-    }
-    ++conversion.records_written;
-    if (!write_record(out, reader.record)) {
-      conversion.end = ConversionEnd::WriteError;
-      break;
-    }
-  }
-  conversion.line_counter = reader.lines.line_counter;
-  if (!flush_output(out) && conversion.end != ConversionEnd::ReadError) {
-    conversion.end = ConversionEnd::WriteError;
-  }
-  return conversion;
-}
-
-Conversion convert_in_memory(InputFormat format, std::string_view input, std::string& output,
-                             std::size_t block_size, std::size_t output_buffer_size) {
-  MemoryInput memory{input};
-  RecordReader reader;
-  reader.format = format;
-  open_line_source(reader.lines, read_from_memory, &memory, block_size);
-  OutputWriter out;
-  open_output_writer(out, write_to_string, &output, output_buffer_size);
-  return convert_records(reader, out);
-}
-
-void run_conversion(int argc, char** argv) {
-  std::fputs(kBanner, stdout);
-  if (argc != 4) {
-    std::fputs(kUsage, stdout);
-    finish(kExitUsage);
-  }
-  const InputFormat format = select_format(argv[1]);
-  if (format == InputFormat::None) {
-    std::fputs("Unknown Format specifier!\n", stdout);
-    finish(kExitUnknownFormat);
-  }
-  const char* input_name = argv[2];
-  const char* output_name = argv[3];
-
   int input_fd = open_input_file(input_name);
   if (input_fd < 0) {
-    std::printf("Cannot open input file <%s> for reading\n", input_name);
-    finish(kExitInputFailed);
+    conversion.end = RunEnd::InputNotOpened;
+    return conversion;
   }
   // Opening the output would truncate the very file about to be read.
   if (is_same_file(output_name, input_fd)) {
-    std::printf("Output file <%s> is the input file\n", output_name);
     close_file(input_fd);
-    finish(kExitOutputFailed);
+    conversion.end = RunEnd::OutputIsInput;
+    return conversion;
   }
   int output_fd = create_output_file(output_name);
   if (output_fd < 0) {
-    std::printf("Cannot open ouput file <%s> for writing\n", output_name);
     close_file(input_fd);
-    finish(kExitOutputFailed);
+    conversion.end = RunEnd::OutputNotOpened;
+    return conversion;
   }
 
   RecordReader reader;
@@ -115,31 +73,109 @@ void run_conversion(int argc, char** argv) {
   open_line_source(reader.lines, read_from_fd, &input_fd);
   OutputWriter out;
   open_output_writer(out, write_to_fd, &output_fd);
-  Conversion conversion = convert_records(reader, out);
+  conversion = convert_records(reader, out);
 
-  // Both files are closed before anything is reported, so that a failure that shows only at the
-  // close is reported as such, however little was written.
   close_file(input_fd);
-  if (!close_file(output_fd) && conversion.end != ConversionEnd::ReadError) {
-    conversion.end = ConversionEnd::WriteError;
-  }
+  if (!close_file(output_fd)) conversion.end = RunEnd::WriteError;
+  return conversion;
+}
 
+void report(const Conversion& conversion, const char* input_name, const char* output_name) {
   switch (conversion.end) {
-    case ConversionEnd::Converted:
+    case RunEnd::Converted:
       std::fputs("Conversion successfully\n", stdout);
       std::printf("%" PRId64 " Areas written to Output File\n", conversion.records_written);
-      finish(kExitSuccess);
-    case ConversionEnd::FormatError:
-      std::printf("Format error in line %" PRId64 "\n", conversion.line_counter);
-      conversion_aborted(kExitFormatError);
-    case ConversionEnd::ReadError:
-      std::printf("Error reading input file <%s>\n", input_name);
-      conversion_aborted(kExitInputFailed);
-    case ConversionEnd::WriteError:
-      std::printf("Error writing output file <%s>\n", output_name);
-      conversion_aborted(kExitOutputFailed);
+      return;
+    case RunEnd::Usage:
+      std::fputs(kUsage, stdout);
+      return;
+    case RunEnd::UnknownFormat:
+      std::fputs("Unknown Format specifier!\n", stdout);
+      return;
+    case RunEnd::InputNotOpened:
+      std::printf("Cannot open input file <%s> for reading\n", input_name);
+      return;
+    case RunEnd::ReadError:
+      std::printf("Error reading input file <%s>\nConversion aborted!\n", input_name);
+      return;
+    case RunEnd::OutputNotOpened:
+      // "ouput" is the message's historical spelling: scripts that call the program match it.
+      std::printf("Cannot open ouput file <%s> for writing\n", output_name);
+      return;
+    case RunEnd::OutputIsInput:
+      std::printf("Output file <%s> is the input file\n", output_name);
+      return;
+    case RunEnd::WriteError:
+      std::printf("Error writing output file <%s>\nConversion aborted!\n", output_name);
+      return;
+    case RunEnd::FormatError:
+      std::printf("Format error in line %" PRId64 "\nConversion aborted!\n",
+                  conversion.line_counter);
+      return;
   }
-  finish(kExitOutputFailed);
+}
+
+}  // namespace
+
+int run_exit_code(RunEnd end) {
+  switch (end) {
+    case RunEnd::Converted:
+      return 0;
+    case RunEnd::Usage:
+      return 1;
+    case RunEnd::UnknownFormat:
+      return 2;
+    case RunEnd::InputNotOpened:
+    case RunEnd::ReadError:
+      return 3;
+    case RunEnd::OutputNotOpened:
+    case RunEnd::OutputIsInput:
+    case RunEnd::WriteError:
+      return 4;
+    case RunEnd::FormatError:
+      return 5;
+  }
+  return 4;  // every end is named above; this only quiets the compiler
+}
+
+Conversion convert_records(RecordReader& reader, OutputWriter& out) {
+  Conversion conversion;
+  for (;;) {
+    const ReadResult result = read_next_record(reader);
+    if (result != ReadResult::Record) {
+      conversion.end = end_of_reading(result);
+      break;
+    }
+    ++conversion.records_written;
+    if (!write_record(out, reader.record)) {
+      conversion.end = RunEnd::WriteError;
+      break;
+    }
+  }
+  conversion.line_counter = reader.lines.line_counter;
+  // A write failure wins over a read error met in the same run, so the answer never depends on
+  // whether the buffer happened to fill before the read failed.
+  if (!flush_output(out)) conversion.end = RunEnd::WriteError;
+  return conversion;
+}
+
+void run_conversion(int argc, char** argv) {
+  ignore_write_signals();
+  std::fputs(kBanner, stdout);
+  const char* input_name = argc == 4 ? argv[2] : "";
+  const char* output_name = argc == 4 ? argv[3] : "";
+  Conversion conversion;
+  if (argc != 4) {
+    conversion.end = RunEnd::Usage;
+  } else if (const InputFormat format = select_format(argv[1]); format == InputFormat::None) {
+    conversion.end = RunEnd::UnknownFormat;
+  } else {
+    conversion = convert_files(format, input_name, output_name);
+  }
+  report(conversion, input_name, output_name);
+  // A console that cannot be written changes nothing: the exit code reports the conversion.
+  std::fflush(stdout);
+  std::exit(run_exit_code(conversion.end));
 }
 
 }  // namespace quillon

@@ -2,44 +2,39 @@
 
 // The conversion run: the command line, the files, the read-and-write loop and every message.
 
-#include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "driver/output_writer.h"
 #include "reader/record_reader.h"
 
 namespace quillon {
 
-/// The process exit codes, the program's final report.
-enum ExitCode : int {
-  kExitSuccess = 0,        // every record found was written
-  kExitUsage = 1,          // not three arguments
-  kExitUnknownFormat = 2,  // FORMAT names no layout
-  kExitInputFailed = 3,    // the input cannot be opened or read
-  kExitOutputFailed = 4,   // the output cannot be opened or written, or is the input
-  kExitFormatError = 5,    // a line does not fit the layout
+/// How a run ended. Each end has one message and one exit code (run_exit_code).
+enum class RunEnd {
+  Converted,        // every record found was written                          exit 0
+  Usage,            // not three arguments                                     exit 1
+  UnknownFormat,    // FORMAT names no layout                                  exit 2
+  InputNotOpened,   // the input cannot be opened                              exit 3
+  ReadError,        // reading the input failed                                exit 3
+  OutputNotOpened,  // the output cannot be opened                             exit 4
+  OutputIsInput,    // both names lead to the same file                        exit 4
+  WriteError,       // writing, flushing or closing the output failed          exit 4
+  FormatError,      // a line does not fit the layout                          exit 5
 };
 
-enum class ConversionEnd { Converted, FormatError, ReadError, WriteError };
+/// The process exit code that reports `end`.
+int run_exit_code(RunEnd end);
 
 struct Conversion {
-  ConversionEnd end = ConversionEnd::Converted;
+  RunEnd end = RunEnd::Converted;
   std::int64_t records_written = 0;
   std::int64_t line_counter = 0;  // the offending line's number after FormatError
 };
 
 /// Moves every record from `reader` to `out` until the input ends, a line does not fit, or a
-/// read or write fails, then flushes `out`. A failed final flush turns the end into WriteError,
-/// but for a ReadError, which was met first.
+/// read or write fails, then flushes `out`. Ends in Converted, FormatError, ReadError or
+/// WriteError; a write failure, the final flush included, wins over whatever else ended it.
 Conversion convert_records(RecordReader& reader, OutputWriter& out);
-
-/// The whole conversion of `input` in memory, for tests and fuzzing: read `block_size` bytes at
-/// a time, write through a buffer of `output_buffer_size` bytes, and append the output to `output`.
-Conversion convert_in_memory(InputFormat format, std::string_view input, std::string& output,
-                             std::size_t block_size = kDefaultBlockSize,
-                             std::size_t output_buffer_size = kDefaultOutputBufferSize);
 
 /// Runs the program for its command line and ends the process with one of the exit codes.
 [[noreturn]] void run_conversion(int argc, char** argv);

@@ -2,6 +2,7 @@
 
 // The program's two files, opened alike on every platform: in binary mode, since the text-mode
 // rules on both sides are the program's own, and without denying other readers and writers.
+// files_posix.cpp and files_windows.cpp each hold one platform's side.
 
 #include <cstddef>
 
@@ -20,11 +21,15 @@ int create_output_file(const char* name);
 /// Closes `fd`. Returns false when the close reported a failure.
 bool close_file(int fd);
 
-/// A ReadBytes over a file descriptor; `context` points at the int descriptor.
+/// A ReadBytes over a file descriptor; `context` points at the int descriptor. An interrupted
+/// read is made again.
 std::ptrdiff_t read_from_fd(void* context, char* buffer, std::size_t size);
 
-/// A WriteBytes onto a file descriptor; `context` points at the int descriptor. Goes on after
-/// short and interrupted writes.
-bool write_to_fd(void* context, const char* data, std::size_t size);
+/// A WriteSome onto a file descriptor; `context` points at the int descriptor.
+std::ptrdiff_t write_to_fd(void* context, const char* data, std::size_t size);
+
+/// Lets a write into a pipe whose reader has gone, or past the file-size limit, fail with an
+/// error the run reports, rather than end the process by a signal.
+void ignore_write_signals();
 
 }  // namespace quillon

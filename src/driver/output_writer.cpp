@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 
@@ -9,25 +10,29 @@ namespace quillon {
 
 namespace {
 
-void put(OutputWriter& out, const char* data, std::size_t size) {
-  while (size > 0 && !out.failed) {
-    if (out.used == out.buffer.size() && !flush_output(out)) return;
-    const std::size_t count = std::min(size, out.buffer.size() - out.used);
-    std::memcpy(out.buffer.data() + out.used, data, count);
-    out.used += count;
+// Hands all `size` bytes to the writer's sink: a short write goes on with the rest, an
+// interrupted one is made again.
+bool write_all(const OutputWriter& out, const char* data, std::size_t size) {
+  while (size > 0) {
+    const std::ptrdiff_t count = out.write(out.context, data, size);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
     data += count;
-    size -= count;
+    size -= static_cast<std::size_t>(count);
   }
+  return true;
 }
 
 }  // namespace
 
-void open_output_writer(OutputWriter& out, WriteBytes write, void* context,
+void open_output_writer(OutputWriter& out, WriteSome write, void* context,
                         std::size_t buffer_size) {
+  assert(buffer_size >= kLongestOutputLine);
   out = OutputWriter{};
   out.write = write;
   out.context = context;
-  out.buffer.resize(std::max<std::size_t>(buffer_size, 1));
+  out.buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
+  out.capacity = buffer_size;
 }
 
 bool write_record(OutputWriter& out, const AreaRecord& record) {
@@ -37,38 +42,25 @@ bool write_record(OutputWriter& out, const AreaRecord& record) {
   assert(tag.find('\n') == std::string_view::npos);
   assert(description.find('\n') == std::string_view::npos);
   const std::size_t size = tag.size() + description.size() + 5;
-  if (out.buffer.size() - out.used < size) flush_output(out);
+  assert(size <= kLongestOutputLine);
+  if (out.capacity - out.used < size) flush_output(out);
   if (out.failed) return false;
 
-  if (out.buffer.size() - out.used >= size) {
-    // The usual case: the whole line fits, and is copied in without further checks.
-    char* at = out.buffer.data() + out.used;
-    at = std::copy(tag.begin(), tag.end(), at);
-    *at++ = ',';
-    *at++ = '"';
-    at = std::copy(description.begin(), description.end(), at);
-    std::memcpy(at, "\"\r\n", 3);
-    out.used += size;
-    return true;
-  }
-  // A buffer smaller than the line (only ever set up by tests) takes it piece by piece.
-  put(out, tag.data(), tag.size());
-  put(out, ",\"", 2);
-  put(out, description.data(), description.size());
-  put(out, "\"\r\n", 3);
-  return !out.failed;
+  // std::copy rather than memcpy: an empty field may be a view without data.
+  char* at = std::copy(tag.begin(), tag.end(), out.buffer.get() + out.used);
+  *at++ = ',';
+  *at++ = '"';
+  at = std::copy(description.begin(), description.end(), at);
+  std::memcpy(at, "\"\r\n", 3);
+  out.used += size;
+  return true;
 }
 
 bool flush_output(OutputWriter& out) {
   if (out.failed) return false;
-  if (out.used > 0 && !out.write(out.context, out.buffer.data(), out.used)) out.failed = true;
+  if (out.used > 0 && !write_all(out, out.buffer.get(), out.used)) out.failed = true;
   out.used = 0;
   return !out.failed;
-}
-
-bool write_to_string(void* context, const char* data, std::size_t size) {
-  static_cast<std::string*>(context)->append(data, size);
-  return true;
 }
 
 }  // namespace quillon

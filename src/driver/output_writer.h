@@ -6,9 +6,9 @@
 // one that ends each line.
 
 #include <cstddef>
-#include <string>
-#include <vector>
+#include <memory>
 
+#include "reader/line_source.h"
 #include "reader/record_reader.h"
 
 namespace quillon {
@@ -16,30 +16,35 @@ namespace quillon {
 /// Bytes gathered before they are handed on.
 inline constexpr std::size_t kDefaultOutputBufferSize = 256 * 1024;
 
-/// Writes all `size` bytes of `data`; returns false when that failed.
-using WriteBytes = bool (*)(void* context, const char* data, std::size_t size);
+/// The longest output line: a tag and a description of up to a line each, the comma, the two
+/// quotes and CR LF. The buffer holds at least one such line, so a record is copied in one go.
+inline constexpr std::size_t kLongestOutputLine = 2 * kLineLimit + 5;
+
+/// Writes at most `size` bytes of `data`, as write(2) does: returns the number written, or -1
+/// with errno set. EINTR means nothing was written and the call may be made again.
+using WriteSome = std::ptrdiff_t (*)(void* context, const char* data, std::size_t size);
 
 struct OutputWriter {
-  WriteBytes write = nullptr;
+  WriteSome write = nullptr;
   void* context = nullptr;
-  std::vector<char> buffer;
+  std::unique_ptr<char[]> buffer;  // not filled in advance: pages are touched as lines arrive
+  std::size_t capacity = 0;
   std::size_t used = 0;
   /// Set by the first failed write; nothing is written after it.
   bool failed = false;
 };
 
-/// Prepares `out` to hand its bytes to `write`/`context`, `buffer_size` bytes at a time.
-void open_output_writer(OutputWriter& out, WriteBytes write, void* context,
+/// Prepares `out` to hand its bytes to `write`/`context` in blocks of `buffer_size` bytes, which
+/// must be at least kLongestOutputLine.
+void open_output_writer(OutputWriter& out, WriteSome write, void* context,
                         std::size_t buffer_size = kDefaultOutputBufferSize);
 
-/// Appends one output line for `record`, whose fields hold no LF. Returns false once writing has
-/// failed.
+/// Appends one output line for `record`, whose fields hold no LF and at most a line each.
+/// Returns false once writing has failed.
 bool write_record(OutputWriter& out, const AreaRecord& record);
 
-/// Hands on whatever is buffered. Returns false once writing has failed.
+/// Hands on whatever is buffered, going on after short and interrupted writes. Returns false
+/// once writing has failed.
 bool flush_output(OutputWriter& out);
-
-/// A WriteBytes that appends to the std::string `context` points at.
-bool write_to_string(void* context, const char* data, std::size_t size);
 
 }  // namespace quillon

@@ -1,6 +1,7 @@
 #include "reader/line_source.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace quillon {
@@ -11,7 +12,7 @@ constexpr char kEndOfText = 0x1A;
 
 // The offset of the first zero byte in [from, to), or `to` when there is none.
 std::size_t find_zero(const LineSource& source, std::size_t from, std::size_t to) {
-  const char* buffer = source.buffer.data();
+  const char* buffer = source.buffer.get();
   const void* zero = from < to ? std::memchr(buffer + from, '\0', to - from) : nullptr;
   return zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - buffer) : to;
 }
@@ -19,7 +20,7 @@ std::size_t find_zero(const LineSource& source, std::size_t from, std::size_t to
 // Moves the bytes not yet handed out to the front of the buffer and reads one block after them.
 // Returns false when the read failed.
 bool fill(LineSource& source) {
-  char* buffer = source.buffer.data();
+  char* buffer = source.buffer.get();
   const std::size_t pending = source.end - source.begin;
   if (source.begin > 0) {
     std::memmove(buffer, buffer + source.begin, pending);
@@ -27,7 +28,7 @@ bool fill(LineSource& source) {
     source.begin = 0;
     source.end = pending;
   }
-  const std::size_t room = std::min(source.buffer.size() - source.end, source.block_size);
+  const std::size_t room = std::min(source.capacity - source.end, source.block_size);
   const std::ptrdiff_t count = source.read(source.context, buffer + source.end, room);
   if (count < 0) {
     source.read_failed = true;
@@ -58,28 +59,30 @@ void open_line_source(LineSource& source, ReadBytes read, void* context, std::si
   source.context = context;
   source.block_size = std::max<std::size_t>(block_size, 1);
   // Room for one block after the unfinished line that fill() keeps, which is at most a line.
-  source.buffer.resize(source.block_size + kLineLimit + 1);
+  source.capacity = source.block_size + kLineLimit + 1;
+  source.buffer = std::make_unique_for_overwrite<char[]>(source.capacity);
 }
 
 LineStatus next_input_line_general(LineSource& source, std::string_view& line) {
   ++source.line_counter;
   if (source.read_failed) return LineStatus::ReadError;
 
-  // A line is settled once its LF is in sight or kLineLimit + 1 bytes are: the byte after the
-  // limit still matters, since a CR LF there shrinks to an LF that fits.
+  // A line is settled once its LF is in sight or kLineLimit bytes are. Only when the last of
+  // those is a CR does the byte after the limit matter, since a CR LF there shrinks to an LF
+  // that fits; a line is never held back for a byte it does not need, so a read that fails
+  // after it cannot take it away.
   const char* newline = nullptr;
   for (;;) {
+    const char* const start = source.buffer.get() + source.begin;
     const std::size_t pending = source.end - source.begin;
     const std::size_t window = std::min(pending, kLineLimit + 1);
-    if (window > 0) {
-      newline =
-          static_cast<const char*>(std::memchr(source.buffer.data() + source.begin, '\n', window));
-    }
+    if (window > 0) newline = static_cast<const char*>(std::memchr(start, '\n', window));
     if (newline || pending > kLineLimit || source.input_ended) break;
+    if (pending == kLineLimit && start[kLineLimit - 1] != '\r') break;
     if (!fill(source)) return LineStatus::ReadError;
   }
 
-  char* start = source.buffer.data() + source.begin;
+  char* start = source.buffer.get() + source.begin;
   const std::size_t pending = source.end - source.begin;
   if (pending == 0) return LineStatus::EndOfInput;
 
@@ -105,15 +108,8 @@ LineStatus next_input_line_general(LineSource& source, std::string_view& line) {
   }
   source.begin += consumed;
   line = std::string_view(start, length);
+  assert(line_source_invariant(source));
   return LineStatus::Line;
-}
-
-std::ptrdiff_t read_from_memory(void* context, char* buffer, std::size_t size) {
-  auto& input = *static_cast<MemoryInput*>(context);
-  const std::size_t count = std::min(size, input.bytes.size() - input.position);
-  if (count > 0) std::memcpy(buffer, input.bytes.data() + input.position, count);
-  input.position += count;
-  return static_cast<std::ptrdiff_t>(count);
 }
 
 }  // namespace quillon

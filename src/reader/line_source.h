@@ -11,11 +11,12 @@
 // views into it, so memory stays the same however large the input is.
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace quillon {
 
@@ -33,19 +34,34 @@ using ReadBytes = std::ptrdiff_t (*)(void* context, char* buffer, std::size_t si
 
 enum class LineStatus { Line, EndOfInput, ReadError };
 
+// What holds between calls (checked by line_source_invariant in debug builds):
+//   - begin <= next_zero <= end <= capacity;
+//   - [begin, end) holds the bytes read but not yet handed out, with 0x1A and all after it
+//     already cut off;
+//   - next_zero is the offset of the first zero byte in [begin, end), or end when there is none;
+//   - the bytes move to the front of the buffer only when a line is not whole in it, inside
+//     next_input_line_general, so a line handed out stays valid until the next call;
+//   - once input_ended is set no read is made again; once read_failed is set every call
+//     reports ReadError.
 struct LineSource {
   ReadBytes read = nullptr;
   void* context = nullptr;
   std::size_t block_size = kDefaultBlockSize;
-  std::vector<char> buffer;
-  std::size_t begin = 0;      // the first byte not yet handed out
-  std::size_t end = 0;        // one past the last byte read
-  std::size_t next_zero = 0;  // the first zero byte from begin on, or end when none is there
+  std::unique_ptr<char[]> buffer;  // not filled in advance: pages are touched as blocks arrive
+  std::size_t capacity = 0;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::size_t next_zero = 0;
   bool input_ended = false;
   bool read_failed = false;
   /// The number of line reads made so far, the one that found the end included.
   std::int64_t line_counter = 0;
 };
+
+inline bool line_source_invariant(const LineSource& source) {
+  return source.begin <= source.next_zero && source.next_zero <= source.end &&
+         source.end <= source.capacity;
+}
 
 /// Prepares `source` to read from `read`/`context`, `block_size` bytes at a time.
 void open_line_source(LineSource& source, ReadBytes read, void* context,
@@ -68,7 +84,8 @@ LineStatus next_input_line_general(LineSource& source, std::string_view& line);
 inline LineStatus next_input_line(LineSource& source, std::string_view& line) {
   // Most lines lie whole in the buffer, end in an LF within the limit and hold no zero byte.
   // Those are cut here, inline; every other line is left to the general way.
-  char* const start = source.buffer.data() + source.begin;
+  assert(line_source_invariant(source));
+  char* const start = source.buffer.get() + source.begin;
   const std::size_t window = std::min(source.end - source.begin, kLineLimit);
   const void* newline = window > 0 ? std::memchr(start, '\n', window) : nullptr;
   if (newline == nullptr) return next_input_line_general(source, line);
@@ -80,14 +97,5 @@ inline LineStatus next_input_line(LineSource& source, std::string_view& line) {
   line = std::string_view(start, fold_crlf(start, consumed));
   return LineStatus::Line;
 }
-
-/// Bytes held in memory, read by read_from_memory.
-struct MemoryInput {
-  std::string_view bytes;
-  std::size_t position = 0;
-};
-
-/// A ReadBytes over a MemoryInput.
-std::ptrdiff_t read_from_memory(void* context, char* buffer, std::size_t size);
 
 }  // namespace quillon

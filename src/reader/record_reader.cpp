@@ -141,7 +141,9 @@ ReadResult read_layout_b(RecordReader& reader) {
     std::string_view tag;
     // A line of white space alone (led by a tab, VT or FF) names no tag: pass it over too.
     if (!scan_word(rest, tag)) continue;
-    // Reading the next line may move the buffer under the tag, so the tag is kept apart.
+    // The tag is taken as the word conversion finds it and, unlike every other field, never
+    // trimmed: a tag of one byte stays. Reading the next line may move the buffer under it, so
+    // it is kept apart.
     std::copy(tag.begin(), tag.end(), reader.tag_store.begin());
     record.areatag = std::string_view(reader.tag_store.data(), tag.size());
     break;
@@ -187,6 +189,7 @@ ReadResult read_next_record(RecordReader& reader) {
     case InputFormat::None:
       break;
   }
+  // The driver selects a layout before the first call; None never reaches here.
   assert(false && "read_next_record needs a selected layout");
   return ReadResult::FormatError;
 }

@@ -14,11 +14,14 @@
 
 #include "driver/conversion.h"
 #include "reader/record_reader.h"
+#include "support/memory_io.h"
 
 namespace {
 
-using quillon::ConversionEnd;
 using quillon::InputFormat;
+using quillon::RunEnd;
+using quillon_test::MemorySink;
+using quillon_test::MemorySource;
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "invariant broken: %s\n", what);
@@ -53,10 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view list(reinterpret_cast<const char*>(data + 1), size - 1);
 
   // The reader on its own: what the output must be made of.
-  quillon::MemoryInput memory{list};
+  MemorySource memory{list};
   quillon::RecordReader reader;
-  reader.format = format;
-  quillon::open_line_source(reader.lines, quillon::read_from_memory, &memory, kLargeBlock);
+  quillon_test::open_memory_reader(reader, format, memory, kLargeBlock);
   std::string expected;
   std::int64_t records = 0;
   quillon::ReadResult result;
@@ -74,22 +76,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(static_cast<std::size_t>(reader.lines.line_counter) <= list.size() + 1,
         "more lines than bytes");
 
-  // The conversion, with large and with tiny blocks on both sides.
-  std::string large;
-  const quillon::Conversion first =
-      quillon::convert_in_memory(format, list, large, kLargeBlock, kLargeBlock);
-  std::string tiny;
-  const quillon::Conversion second =
-      quillon::convert_in_memory(format, list, tiny, 1 + data[0] % 7, 1 + data[0] % 5);
+  // The conversion, with large blocks, and with tiny blocks read and short, interrupted writes.
+  MemorySource large_source{list};
+  MemorySink large_sink;
+  const quillon::Conversion first = quillon_test::convert_in_memory(
+      format, large_source, large_sink, kLargeBlock, quillon::kLongestOutputLine);
+  const std::string& large = large_sink.bytes;
+  MemorySource tiny_source{.bytes = list, .most_per_read = 1u + data[0] % 3};
+  MemorySink tiny_sink{.most_per_write = 1u + data[0] % 5, .interrupt = (data[0] & 1) != 0};
+  const quillon::Conversion second = quillon_test::convert_in_memory(
+      format, tiny_source, tiny_sink, 1 + data[0] % 7, quillon::kLongestOutputLine);
 
-  check(first.end == ConversionEnd::Converted || first.end == ConversionEnd::FormatError,
+  check(first.end == RunEnd::Converted || first.end == RunEnd::FormatError,
         "the run ended in something other than a count or a format error");
-  check((first.end == ConversionEnd::Converted) == (result == quillon::ReadResult::EndOfInput),
+  check((first.end == RunEnd::Converted) == (result == quillon::ReadResult::EndOfInput),
         "the run and the reader disagree on how it ended");
   check(first.records_written == records, "the count is not the number of records");
   check(first.line_counter == reader.lines.line_counter, "the error line differs");
   check(large == expected, "the output is not the records read");
-  check(tiny == large, "block sizes changed the output");
+  check(tiny_sink.bytes == large, "block sizes changed the output");
   check(second.end == first.end && second.records_written == first.records_written &&
             second.line_counter == first.line_counter,
         "block sizes changed the result");

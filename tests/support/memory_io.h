@@ -1,0 +1,62 @@
+#pragma once
+
+// Sources and sinks in memory for the tests and the fuzzer: they stand where the files stand in
+// a real run, and can be told to deliver little at a time, to be interrupted, or to fail.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "driver/conversion.h"
+#include "driver/output_writer.h"
+#include "reader/line_source.h"
+#include "reader/record_reader.h"
+
+namespace quillon_test {
+
+inline constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max();
+
+/// Bytes held in memory, at most `most_per_read` a read. Once `fail_at` bytes are handed out,
+/// every further read fails.
+struct MemorySource {
+  std::string_view bytes;
+  std::size_t most_per_read = kUnlimited;
+  std::size_t fail_at = kUnlimited;
+  std::size_t position = 0;
+};
+
+/// A ReadBytes over a MemorySource.
+std::ptrdiff_t read_from_memory(void* context, char* buffer, std::size_t size);
+
+/// Collects what is written, taking at most `most_per_write` bytes a call. With `interrupt` set,
+/// every other call is interrupted (EINTR) before it writes anything. Once `fail_after` bytes
+/// are in, every further call fails (ENOSPC), as a disk that fills up.
+struct MemorySink {
+  std::string bytes{};
+  std::size_t most_per_write = kUnlimited;
+  std::size_t fail_after = kUnlimited;
+  bool interrupt = false;
+  std::size_t calls = 0;
+};
+
+/// A WriteSome onto a MemorySink.
+std::ptrdiff_t write_to_memory(void* context, const char* data, std::size_t size);
+
+/// Prepares `reader` to read `source` in `format`, `block_size` bytes at a time.
+void open_memory_reader(quillon::RecordReader& reader, quillon::InputFormat format,
+                        MemorySource& source, std::size_t block_size = quillon::kDefaultBlockSize);
+
+/// The whole conversion from `source` to `sink`, as a run does it between its two files.
+quillon::Conversion convert_in_memory(
+    quillon::InputFormat format, MemorySource& source, MemorySink& sink,
+    std::size_t block_size = quillon::kDefaultBlockSize,
+    std::size_t output_buffer_size = quillon::kDefaultOutputBufferSize);
+
+/// The whole conversion of `input`; its output is appended to `output`.
+quillon::Conversion convert_in_memory(quillon::InputFormat format, std::string_view input,
+                                      std::string& output,
+                                      std::size_t block_size = quillon::kDefaultBlockSize);
+
+}  // namespace quillon_test
