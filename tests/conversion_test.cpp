@@ -60,8 +60,9 @@ std::string mixed_list(std::size_t lines) {
 // read in every layout: records as "tag|description", errors as their line numbers.
 std::string read_past_errors(InputFormat format, std::string_view list, std::size_t block_size) {
   MemorySource memory{list};
-  quillon::RecordReader reader;
-  quillon_test::open_memory_reader(reader, format, memory, block_size);
+  quillon_test::MemoryReader memory_reader;
+  quillon_test::open_memory_reader(memory_reader, format, memory, block_size);
+  quillon::RecordReader& reader = memory_reader.reader;
   std::string results;
   for (;;) {
     const quillon::ReadResult result = quillon::read_next_record(reader);

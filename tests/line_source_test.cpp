@@ -33,8 +33,9 @@ Lines read_lines(LineSource& source) {
 }
 
 Lines read_lines(MemorySource memory, std::size_t block_size) {
+  std::vector<char> buffer(quillon::line_source_buffer_size(block_size));
   LineSource source;
-  quillon::open_line_source(source, quillon_test::read_from_memory, &memory, block_size);
+  quillon::open_line_source(source, quillon_test::read_from_memory, &memory, buffer);
   return read_lines(source);
 }
 
@@ -92,8 +93,9 @@ TEST(LineSource, TextModeRulesAndLineLimit) {
 
 TEST(LineSource, ReadErrorComesAfterTheLinesReadBeforeIt) {
   MemorySource memory{.bytes = "ab\ncd\nef\n", .fail_at = 6};
+  std::vector<char> buffer(quillon::line_source_buffer_size(64));
   LineSource source;
-  quillon::open_line_source(source, quillon_test::read_from_memory, &memory, 64);
+  quillon::open_line_source(source, quillon_test::read_from_memory, &memory, buffer);
   const Lines got = read_lines(source);
   EXPECT_EQ(got.lines, (std::vector<std::string>{"ab\n", "cd\n"}));
   EXPECT_EQ(got.end, LineStatus::ReadError);
@@ -105,8 +107,9 @@ TEST(LineSource, EndIsFinalAfter0x1A) {
   MemorySource memory{
       "ab\n\x1A"
       "cd\n"};
+  std::vector<char> buffer(quillon::line_source_buffer_size(2));
   LineSource source;
-  quillon::open_line_source(source, quillon_test::read_from_memory, &memory, 2);
+  quillon::open_line_source(source, quillon_test::read_from_memory, &memory, buffer);
   std::string_view line;
   ASSERT_EQ(quillon::next_input_line(source, line), LineStatus::Line);
   EXPECT_EQ(quillon::next_input_line(source, line), LineStatus::EndOfInput);

@@ -17,8 +17,9 @@ using quillon_test::MemorySink;
 // and the final flush succeeded.
 bool write_all(const std::vector<AreaRecord>& records, MemorySink& sink,
                std::size_t buffer_size = quillon::kLongestOutputLine) {
+  std::vector<char> buffer(buffer_size);
   OutputWriter out;
-  quillon::open_output_writer(out, quillon_test::write_to_memory, &sink, buffer_size);
+  quillon::open_output_writer(out, quillon_test::write_to_memory, &sink, buffer);
   bool written = true;
   for (const AreaRecord& record : records) written = quillon::write_record(out, record) && written;
   return quillon::flush_output(out) && written;
@@ -91,9 +92,9 @@ TEST(OutputWriter, AFailureAtAnyOffsetIsReported) {
 
 TEST(OutputWriter, FirstFailureStopsAllWriting) {
   MemorySink sink{.fail_after = 0};
+  std::vector<char> buffer(quillon::kLongestOutputLine);
   OutputWriter out;
-  quillon::open_output_writer(out, quillon_test::write_to_memory, &sink,
-                              quillon::kLongestOutputLine);
+  quillon::open_output_writer(out, quillon_test::write_to_memory, &sink, buffer);
   EXPECT_TRUE(quillon::write_record(out, {"AB", ""}));  // still in the buffer
   EXPECT_FALSE(quillon::flush_output(out));
   EXPECT_TRUE(out.failed);

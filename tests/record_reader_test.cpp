@@ -17,8 +17,9 @@ using quillon::ReadResult;
 std::vector<std::string> read_all(InputFormat format, std::string_view input,
                                   std::size_t block_size) {
   quillon_test::MemorySource memory{input};
-  quillon::RecordReader reader;
-  quillon_test::open_memory_reader(reader, format, memory, block_size);
+  quillon_test::MemoryReader memory_reader;
+  quillon_test::open_memory_reader(memory_reader, format, memory, block_size);
+  quillon::RecordReader& reader = memory_reader.reader;
   std::vector<std::string> results;
   for (;;) {
     switch (quillon::read_next_record(reader)) {

@@ -32,6 +32,13 @@ constexpr const char* kUsage =
     "Format 'F':\n"
     "[*] areatag ..... areadescription\n";
 
+// The run's buffers, in static storage: nothing is allocated, and a page is touched only when
+// the input or the output first reaches it. The console's is large enough for any message but
+// one that quotes a very long file name, which stdio then writes in more than one go.
+alignas(64) char input_buffer[line_source_buffer_size(kDefaultBlockSize)];
+alignas(64) char output_buffer[kDefaultOutputBufferSize];
+char console_buffer[4096];
+
 RunEnd end_of_reading(ReadResult result) {
   switch (result) {
     case ReadResult::EndOfInput:
@@ -70,9 +77,9 @@ Conversion convert_files(InputFormat format, const char* input_name, const char*
 
   RecordReader reader;
   reader.format = format;
-  open_line_source(reader.lines, read_from_fd, &input_fd);
+  open_line_source(reader.lines, read_from_fd, &input_fd, input_buffer);
   OutputWriter out;
-  open_output_writer(out, write_to_fd, &output_fd);
+  open_output_writer(out, write_to_fd, &output_fd, output_buffer);
   conversion = convert_records(reader, out);
 
   close_file(input_fd);
@@ -161,6 +168,8 @@ Conversion convert_records(RecordReader& reader, OutputWriter& out) {
 
 void run_conversion(int argc, char** argv) {
   ignore_write_signals();
+  // The console text goes out in one write at the end, from a buffer of the program's own.
+  std::setvbuf(stdout, console_buffer, _IOFBF, sizeof console_buffer);
   std::fputs(kBanner, stdout);
   const char* input_name = argc == 4 ? argv[2] : "";
   const char* output_name = argc == 4 ? argv[3] : "";

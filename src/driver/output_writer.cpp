@@ -25,14 +25,13 @@ bool write_all(const OutputWriter& out, const char* data, std::size_t size) {
 
 }  // namespace
 
-void open_output_writer(OutputWriter& out, WriteSome write, void* context,
-                        std::size_t buffer_size) {
-  assert(buffer_size >= kLongestOutputLine);
+void open_output_writer(OutputWriter& out, WriteSome write, void* context, std::span<char> buffer) {
+  assert(buffer.size() >= kLongestOutputLine);
   out = OutputWriter{};
   out.write = write;
   out.context = context;
-  out.buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
-  out.capacity = buffer_size;
+  out.buffer = buffer.data();
+  out.capacity = buffer.size();
 }
 
 bool write_record(OutputWriter& out, const AreaRecord& record) {
@@ -43,11 +42,15 @@ bool write_record(OutputWriter& out, const AreaRecord& record) {
   assert(description.find('\n') == std::string_view::npos);
   const std::size_t size = tag.size() + description.size() + 5;
   assert(size <= kLongestOutputLine);
-  if (out.capacity - out.used < size) flush_output(out);
+  // Like the line source, a short output is handed on in starting blocks over the same pages.
+  const std::size_t limit = out.bytes_written < kStartingBytes
+                                ? std::min(out.capacity, kStartingBlockSize)
+                                : out.capacity;
+  if (limit - out.used < size) flush_output(out);
   if (out.failed) return false;
 
   // std::copy rather than memcpy: an empty field may be a view without data.
-  char* at = std::copy(tag.begin(), tag.end(), out.buffer.get() + out.used);
+  char* at = std::copy(tag.begin(), tag.end(), out.buffer + out.used);
   *at++ = ',';
   *at++ = '"';
   at = std::copy(description.begin(), description.end(), at);
@@ -58,7 +61,8 @@ bool write_record(OutputWriter& out, const AreaRecord& record) {
 
 bool flush_output(OutputWriter& out) {
   if (out.failed) return false;
-  if (out.used > 0 && !write_all(out, out.buffer.get(), out.used)) out.failed = true;
+  if (out.used > 0 && !write_all(out, out.buffer, out.used)) out.failed = true;
+  out.bytes_written += out.used;
   out.used = 0;
   return !out.failed;
 }

@@ -6,7 +6,8 @@
 // one that ends each line.
 
 #include <cstddef>
-#include <memory>
+#include <cstdint>
+#include <span>
 
 #include "reader/line_source.h"
 #include "reader/record_reader.h"
@@ -27,17 +28,18 @@ using WriteSome = std::ptrdiff_t (*)(void* context, const char* data, std::size_
 struct OutputWriter {
   WriteSome write = nullptr;
   void* context = nullptr;
-  std::unique_ptr<char[]> buffer;  // not filled in advance: pages are touched as lines arrive
+  char* buffer = nullptr;
   std::size_t capacity = 0;
   std::size_t used = 0;
+  std::uint64_t bytes_written = 0;
   /// Set by the first failed write; nothing is written after it.
   bool failed = false;
 };
 
-/// Prepares `out` to hand its bytes to `write`/`context` in blocks of `buffer_size` bytes, which
-/// must be at least kLongestOutputLine.
-void open_output_writer(OutputWriter& out, WriteSome write, void* context,
-                        std::size_t buffer_size = kDefaultOutputBufferSize);
+/// Prepares `out` to gather its bytes in `buffer`, which the caller keeps for as long as `out`
+/// is used and which holds at least kLongestOutputLine bytes, and to hand them to
+/// `write`/`context`.
+void open_output_writer(OutputWriter& out, WriteSome write, void* context, std::span<char> buffer);
 
 /// Appends one output line for `record`, whose fields hold no LF and at most a line each.
 /// Returns false once writing has failed.

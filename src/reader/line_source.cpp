@@ -12,7 +12,7 @@ constexpr char kEndOfText = 0x1A;
 
 // The offset of the first zero byte in [from, to), or `to` when there is none.
 std::size_t find_zero(const LineSource& source, std::size_t from, std::size_t to) {
-  const char* buffer = source.buffer.get();
+  const char* buffer = source.buffer;
   const void* zero = from < to ? std::memchr(buffer + from, '\0', to - from) : nullptr;
   return zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - buffer) : to;
 }
@@ -20,7 +20,7 @@ std::size_t find_zero(const LineSource& source, std::size_t from, std::size_t to
 // Moves the bytes not yet handed out to the front of the buffer and reads one block after them.
 // Returns false when the read failed.
 bool fill(LineSource& source) {
-  char* buffer = source.buffer.get();
+  char* buffer = source.buffer;
   const std::size_t pending = source.end - source.begin;
   if (source.begin > 0) {
     std::memmove(buffer, buffer + source.begin, pending);
@@ -28,13 +28,17 @@ bool fill(LineSource& source) {
     source.begin = 0;
     source.end = pending;
   }
-  const std::size_t room = std::min(source.capacity - source.end, source.block_size);
+  const std::size_t block = source.bytes_read < kStartingBytes
+                                ? std::min(source.block_size, kStartingBlockSize)
+                                : source.block_size;
+  const std::size_t room = std::min(source.capacity - source.end, block);
   const std::ptrdiff_t count = source.read(source.context, buffer + source.end, room);
   if (count < 0) {
     source.read_failed = true;
     return false;
   }
   std::size_t kept = static_cast<std::size_t>(count);
+  source.bytes_read += kept;
   if (kept == 0) {
     source.input_ended = true;
     return true;
@@ -53,14 +57,14 @@ bool fill(LineSource& source) {
 
 }  // namespace
 
-void open_line_source(LineSource& source, ReadBytes read, void* context, std::size_t block_size) {
+void open_line_source(LineSource& source, ReadBytes read, void* context, std::span<char> buffer) {
+  assert(buffer.size() >= line_source_buffer_size(1));
   source = LineSource{};
   source.read = read;
   source.context = context;
-  source.block_size = std::max<std::size_t>(block_size, 1);
-  // Room for one block after the unfinished line that fill() keeps, which is at most a line.
-  source.capacity = source.block_size + kLineLimit + 1;
-  source.buffer = std::make_unique_for_overwrite<char[]>(source.capacity);
+  source.buffer = buffer.data();
+  source.capacity = buffer.size();
+  source.block_size = buffer.size() - kLineLimit - 1;
 }
 
 LineStatus next_input_line_general(LineSource& source, std::string_view& line) {
@@ -73,7 +77,7 @@ LineStatus next_input_line_general(LineSource& source, std::string_view& line) {
   // after it cannot take it away.
   const char* newline = nullptr;
   for (;;) {
-    const char* const start = source.buffer.get() + source.begin;
+    const char* const start = source.buffer + source.begin;
     const std::size_t pending = source.end - source.begin;
     const std::size_t window = std::min(pending, kLineLimit + 1);
     if (window > 0) newline = static_cast<const char*>(std::memchr(start, '\n', window));
@@ -82,7 +86,7 @@ LineStatus next_input_line_general(LineSource& source, std::string_view& line) {
     if (!fill(source)) return LineStatus::ReadError;
   }
 
-  char* start = source.buffer.get() + source.begin;
+  char* start = source.buffer + source.begin;
   const std::size_t pending = source.end - source.begin;
   if (pending == 0) return LineStatus::EndOfInput;
 

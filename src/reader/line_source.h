@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
+#include <span>
 #include <string_view>
 
 namespace quillon {
@@ -27,6 +27,12 @@ inline constexpr std::size_t kLineLimit = 998;
 /// output buffer) of 64 KiB took 7% longer than with 256 KiB, and 1 MiB gained 2% for four times
 /// the memory.
 inline constexpr std::size_t kDefaultBlockSize = 256 * 1024;
+
+/// A short list is read in blocks of at most this many bytes, reusing the same few pages: each
+/// page a process touches first costs a fault, and for a list of 200 KiB those faults cost more
+/// than its conversion. Once kStartingBytes have been read, reads take whole blocks.
+inline constexpr std::size_t kStartingBlockSize = 64 * 1024;
+inline constexpr std::uint64_t kStartingBytes = 1024 * 1024;
 
 /// Reads up to `size` bytes into `buffer`. Returns the number read, 0 at the end of the input,
 /// or a negative value when reading failed.
@@ -47,11 +53,12 @@ struct LineSource {
   ReadBytes read = nullptr;
   void* context = nullptr;
   std::size_t block_size = kDefaultBlockSize;
-  std::unique_ptr<char[]> buffer;  // not filled in advance: pages are touched as blocks arrive
+  char* buffer = nullptr;
   std::size_t capacity = 0;
   std::size_t begin = 0;
   std::size_t end = 0;
   std::size_t next_zero = 0;
+  std::uint64_t bytes_read = 0;
   bool input_ended = false;
   bool read_failed = false;
   /// The number of line reads made so far, the one that found the end included.
@@ -63,9 +70,15 @@ inline bool line_source_invariant(const LineSource& source) {
          source.end <= source.capacity;
 }
 
-/// Prepares `source` to read from `read`/`context`, `block_size` bytes at a time.
-void open_line_source(LineSource& source, ReadBytes read, void* context,
-                      std::size_t block_size = kDefaultBlockSize);
+/// The buffer a line source needs to read `block_size` bytes at a time: one block after the
+/// unfinished line that it keeps, which is at most a line.
+constexpr std::size_t line_source_buffer_size(std::size_t block_size) {
+  return block_size + kLineLimit + 1;
+}
+
+/// Prepares `source` to read from `read`/`context` into `buffer`, which the caller keeps for as
+/// long as the source is used, in blocks of buffer.size() - kLineLimit - 1 bytes (at least 1).
+void open_line_source(LineSource& source, ReadBytes read, void* context, std::span<char> buffer);
 
 /// Drops the CR of a CR LF pair that ends the `consumed` bytes at `start` (which end in LF), by
 /// moving the LF onto it. Returns the length of the line that is left.
@@ -85,7 +98,7 @@ inline LineStatus next_input_line(LineSource& source, std::string_view& line) {
   // Most lines lie whole in the buffer, end in an LF within the limit and hold no zero byte.
   // Those are cut here, inline; every other line is left to the general way.
   assert(line_source_invariant(source));
-  char* const start = source.buffer.get() + source.begin;
+  char* const start = source.buffer + source.begin;
   const std::size_t window = std::min(source.end - source.begin, kLineLimit);
   const void* newline = window > 0 ? std::memchr(start, '\n', window) : nullptr;
   if (newline == nullptr) return next_input_line_general(source, line);

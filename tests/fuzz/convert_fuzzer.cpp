@@ -57,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The reader on its own: what the output must be made of.
   MemorySource memory{list};
-  quillon::RecordReader reader;
-  quillon_test::open_memory_reader(reader, format, memory, kLargeBlock);
+  quillon_test::MemoryReader memory_reader;
+  quillon_test::open_memory_reader(memory_reader, format, memory, kLargeBlock);
+  quillon::RecordReader& reader = memory_reader.reader;
   std::string expected;
   std::int64_t records = 0;
   quillon::ReadResult result;

@@ -32,20 +32,22 @@ std::ptrdiff_t write_to_memory(void* context, const char* data, std::size_t size
   return static_cast<std::ptrdiff_t>(count);
 }
 
-void open_memory_reader(quillon::RecordReader& reader, quillon::InputFormat format,
-                        MemorySource& source, std::size_t block_size) {
-  reader.format = format;
-  quillon::open_line_source(reader.lines, read_from_memory, &source, block_size);
+void open_memory_reader(MemoryReader& memory, quillon::InputFormat format, MemorySource& source,
+                        std::size_t block_size) {
+  memory.buffer.resize(quillon::line_source_buffer_size(block_size));
+  memory.reader.format = format;
+  quillon::open_line_source(memory.reader.lines, read_from_memory, &source, memory.buffer);
 }
 
 quillon::Conversion convert_in_memory(quillon::InputFormat format, MemorySource& source,
                                       MemorySink& sink, std::size_t block_size,
                                       std::size_t output_buffer_size) {
-  quillon::RecordReader reader;
-  open_memory_reader(reader, format, source, block_size);
+  MemoryReader memory;
+  open_memory_reader(memory, format, source, block_size);
+  std::vector<char> buffer(output_buffer_size);
   quillon::OutputWriter out;
-  quillon::open_output_writer(out, write_to_memory, &sink, output_buffer_size);
-  return quillon::convert_records(reader, out);
+  quillon::open_output_writer(out, write_to_memory, &sink, buffer);
+  return quillon::convert_records(memory.reader, out);
 }
 
 quillon::Conversion convert_in_memory(quillon::InputFormat format, std::string_view input,

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/conversion.h"
 #include "driver/output_writer.h"
@@ -44,9 +45,15 @@ struct MemorySink {
 /// A WriteSome onto a MemorySink.
 std::ptrdiff_t write_to_memory(void* context, const char* data, std::size_t size);
 
-/// Prepares `reader` to read `source` in `format`, `block_size` bytes at a time.
-void open_memory_reader(quillon::RecordReader& reader, quillon::InputFormat format,
-                        MemorySource& source, std::size_t block_size = quillon::kDefaultBlockSize);
+/// A record reader with the buffer its line source reads into.
+struct MemoryReader {
+  std::vector<char> buffer;
+  quillon::RecordReader reader;
+};
+
+/// Prepares `memory` to read `source` in `format`, `block_size` bytes at a time.
+void open_memory_reader(MemoryReader& memory, quillon::InputFormat format, MemorySource& source,
+                        std::size_t block_size = quillon::kDefaultBlockSize);
 
 /// The whole conversion from `source` to `sink`, as a run does it between its two files.
 quillon::Conversion convert_in_memory(
