@@ -382,23 +382,27 @@ TEST_F(EndToEnd, HugeLineStreamsInConstantMemory) {
 #endif
 }
 
-// The blocks of example text in a document: between lines "```..." and "```" in Markdown, between
-// ".EX" and ".EE" in a manual page.
+// The blocks of example text in a document: between lines "```..." and "```" in Markdown (indented
+// alike inside a list item, the indentation dropped), between ".EX" and ".EE" in a manual page.
 std::vector<std::string> example_blocks(const std::string& text, std::string_view open,
                                         std::string_view close) {
   std::vector<std::string> blocks;
   std::istringstream lines(text);
   std::string line;
   std::optional<std::string> block;
+  std::size_t indent = 0;
   while (std::getline(lines, line)) {
-    if (!block && line.rfind(open, 0) == 0) {
+    const std::size_t first = std::min(line.find_first_not_of(' '), line.size());
+    const std::string_view unindented = std::string_view(line).substr(first);
+    if (!block && unindented.substr(0, open.size()) == open) {
       block.emplace();
-    } else if (block && line == close) {
+      indent = first;
+    } else if (block && unindented == close && first == indent) {
       if (!block->empty()) block->pop_back();  // the last line's LF
       blocks.push_back(*block);
       block.reset();
     } else if (block) {
-      *block += line + "\n";
+      *block += line.substr(std::min(indent, first)) + "\n";
     }
   }
   return blocks;
@@ -410,8 +414,9 @@ std::string without_cr(std::string text) {
 }
 
 // Every list and output that the README and the manual page show is a bundled example, which the
-// test above holds to the program; every command they show, with the console text after it, is
-// run here.
+// test above holds to the program; every command they show ("$ " and a line), with the console
+// text after it, is run here in a folder holding the examples: a plain call of quillon directly,
+// anything else (a pipe, a loop) through the shell, where there is one.
 TEST_F(EndToEnd, DocumentedExamples) {
   const fs::path source = fs::absolute(QUILLON_SOURCE_DIR);
   const struct {
@@ -438,20 +443,35 @@ TEST_F(EndToEnd, DocumentedExamples) {
     }
     int commands = 0;
     for (const std::string& block : document.blocks) {
-      if (block.rfind("$ quillon ", 0) != 0) continue;
-      ++commands;
+      if (block.rfind("$ ", 0) != 0) continue;
       SCOPED_TRACE(block);
-      const std::size_t end_of_command = block.find('\n');
-      std::istringstream words(block.substr(2, end_of_command - 2));
-      std::vector<std::string> args;
-      for (std::string word; words >> word;) args.push_back(word);
-      args.erase(args.begin());  // the program's name
+      const std::size_t end_of_command = std::min(block.find('\n'), block.size());
+      const std::string command = block.substr(2, end_of_command - 2);
+      const std::string console =
+          end_of_command < block.size() ? block.substr(end_of_command + 1) + "\n" : "";
+      fs::remove_all(folder_);
+      fs::create_directory(folder_);
       for (const auto& entry : fs::directory_iterator(source / "examples")) {
-        fs::copy_file(entry.path(), folder_ / entry.path().filename(),
-                      fs::copy_options::overwrite_existing);
+        fs::copy_file(entry.path(), folder_ / entry.path().filename());
       }
-      const Outcome run = run_quillon(folder_, args);
-      EXPECT_EQ(run.console, console_text(block.substr(end_of_command + 1) + "\n"));
+      Outcome run;
+      if (command.rfind("quillon ", 0) == 0 &&
+          command.find_first_of("<>|;&$\"'") == std::string::npos) {
+        std::istringstream words(command);
+        std::vector<std::string> args;
+        for (std::string word; words >> word;) args.push_back(word);
+        args.erase(args.begin());  // the program's name
+        run = run_quillon(folder_, args);
+      } else {
+#ifdef _WIN32
+        continue;  // no shell to run it with
+#else
+        run = run_shell(folder_, command);
+#endif
+      }
+      ++commands;
+      EXPECT_EQ(run.console, console_text(console));
+      EXPECT_EQ(run.exit_code, 0);
     }
     EXPECT_GT(commands, 0);
   }

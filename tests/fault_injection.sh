@@ -54,7 +54,7 @@ absolute() {
 #   ordinal TRACE SYSCALL FILE K
 ordinal() {
   awk -v call="$2" -v on="<$(absolute "$3")>" -v k="$4" '
-    match($0, /^[0-9]+ [a-z0-9_]+\(/) {
+    match($0, /^[0-9]+ +[a-z0-9_]+\(/) {
       split(substr($0, 1, RLENGTH - 1), head, " ")
       if (head[2] != call) next
       n++

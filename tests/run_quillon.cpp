@@ -1,5 +1,6 @@
 #include "run_quillon.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -116,6 +117,26 @@ Outcome run_quillon(const fs::path& folder, const std::vector<std::string>& args
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.console = read_file(console);
   run.peak_kib = usage.ru_maxrss;
+  fs::remove(console);
+  return run;
+}
+
+Outcome run_shell(const fs::path& folder, const std::string& command) {
+  const fs::path console = folder / ".console";
+  const std::string path = binary().parent_path().string() + ":" + std::getenv("PATH");
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0 || setenv("PATH", path.c_str(), 1) != 0) _exit(126);
+    const int fd = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  Outcome run;
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.console = read_file(console);
   fs::remove(console);
   return run;
 }

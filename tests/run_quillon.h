@@ -22,6 +22,12 @@ struct Outcome {
 /// `input` descriptor other than -1 becomes the child's standard input.
 Outcome run_quillon(const fs::path& folder, const std::vector<std::string>& args, int input = -1);
 
+#ifndef _WIN32
+/// Runs `command` with /bin/sh inside `folder`, its standard output caught, with the built
+/// quillon first on the PATH.
+Outcome run_shell(const fs::path& folder, const std::string& command);
+#endif
+
 /// `text` with the console's line ends: CR LF on Windows, LF elsewhere.
 std::string console_text(const std::string& text);
 

@@ -57,13 +57,14 @@ RunEnd end_of_reading(ReadResult result) {
 // written.
 Conversion convert_files(InputFormat format, const char* input_name, const char* output_name) {
   Conversion conversion;
-  int input_fd = open_input_file(input_name);
+  bool output_is_input = false;
+  int input_fd = open_input_file(input_name, output_name, output_is_input);
   if (input_fd < 0) {
     conversion.end = RunEnd::InputNotOpened;
     return conversion;
   }
   // Opening the output would truncate the very file about to be read.
-  if (is_same_file(output_name, input_fd)) {
+  if (output_is_input) {
     close_file(input_fd);
     conversion.end = RunEnd::OutputIsInput;
     return conversion;

@@ -8,12 +8,10 @@
 
 namespace quillon {
 
-/// Opens `name` for reading. A directory cannot be read as a list. Returns -1 on failure.
-int open_input_file(const char* name);
-
-/// True when `name`, under whatever spelling or link, leads to the regular file open as
-/// `input_fd`. Opens nothing for writing.
-bool is_same_file(const char* name, int input_fd);
+/// Opens `name` for reading; a directory cannot be read as a list. Returns -1 on failure. Sets
+/// `output_is_input` when the input is a regular file and `output_name`, under whatever
+/// spelling or link, leads to it; opens nothing for writing.
+int open_input_file(const char* name, const char* output_name, bool& output_is_input);
 
 /// Creates `name`, or truncates it if it exists, for writing. Returns -1 on failure.
 int create_output_file(const char* name);

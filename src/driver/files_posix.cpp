@@ -9,22 +9,19 @@
 
 namespace quillon {
 
-int open_input_file(const char* name) {
+int open_input_file(const char* name, const char* output_name, bool& output_is_input) {
+  output_is_input = false;
   const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
-  struct stat status;
-  if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+  struct stat input;
+  if (::fstat(fd, &input) != 0 || S_ISDIR(input.st_mode)) {
     ::close(fd);
     return -1;
   }
-  return fd;
-}
-
-bool is_same_file(const char* name, int input_fd) {
-  struct stat input;
   struct stat output;
-  return ::fstat(input_fd, &input) == 0 && S_ISREG(input.st_mode) && ::stat(name, &output) == 0 &&
-         output.st_dev == input.st_dev && output.st_ino == input.st_ino;
+  output_is_input = S_ISREG(input.st_mode) && ::stat(output_name, &output) == 0 &&
+                    output.st_dev == input.st_dev && output.st_ino == input.st_ino;
+  return fd;
 }
 
 int create_output_file(const char* name) {

@@ -25,17 +25,8 @@ unsigned clamp_to_unsigned(std::size_t size) {
 
 }  // namespace
 
-int open_input_file(const char* name) {
-  const int fd = _sopen(name, _O_RDONLY | _O_BINARY, _SH_DENYNO);
-  if (fd < 0) return -1;
-  struct _stat64 status;
-  if (_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFMT) == _S_IFDIR) {
-    _close(fd);
-    return -1;
-  }
-  return fd;
-}
-
+// True when `name`, under whatever spelling or link, leads to the regular file open as
+// `input_fd`.
 bool is_same_file(const char* name, int input_fd) {
   BY_HANDLE_FILE_INFORMATION input;
   if (!identify(reinterpret_cast<HANDLE>(_get_osfhandle(input_fd)), input) ||
@@ -51,6 +42,19 @@ bool is_same_file(const char* name, int input_fd) {
       info.nFileIndexHigh == input.nFileIndexHigh && info.nFileIndexLow == input.nFileIndexLow;
   if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
   return same;
+}
+
+int open_input_file(const char* name, const char* output_name, bool& output_is_input) {
+  output_is_input = false;
+  const int fd = _sopen(name, _O_RDONLY | _O_BINARY, _SH_DENYNO);
+  if (fd < 0) return -1;
+  struct _stat64 status;
+  if (_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFMT) == _S_IFDIR) {
+    _close(fd);
+    return -1;
+  }
+  output_is_input = is_same_file(output_name, fd);
+  return fd;
 }
 
 int create_output_file(const char* name) {
