@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "support/encodings.h"
 #include "support/memory_io.h"
 
 namespace {
@@ -83,6 +84,21 @@ TEST(Conversion, BlockSizesNeverChangeTheResult) {
     for (std::size_t block : {1, 2, 3, 997, 998, 999, 4096}) {
       ASSERT_EQ(read_past_errors(format, list, block), expected)
           << static_cast<char>(format) << ", blocks of " << block;
+    }
+  }
+  // Saved as UTF-16 either way round, with code units and line ends split across every kind of
+  // block boundary, the list reads the same.
+  const std::string short_list = mixed_list(400);
+  for (bool big_endian : {false, true}) {
+    const std::string twin = quillon_test::utf8_to_utf16(short_list, big_endian);
+    for (InputFormat format : kLayouts) {
+      const std::string expected = read_past_errors(format, short_list, quillon::kDefaultBlockSize);
+      for (std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
+                                std::size_t{997}, quillon::kDefaultBlockSize}) {
+        ASSERT_EQ(read_past_errors(format, twin, block), expected)
+            << static_cast<char>(format) << ", UTF-16" << (big_endian ? "BE" : "LE")
+            << ", blocks of " << block;
+      }
     }
   }
   // Layout F never stops early, so its whole output goes through every block size, and through

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "run_quillon.h"
+#include "support/encodings.h"
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -24,6 +25,7 @@
 namespace {
 
 using namespace quillon_test;
+using quillon_test::utf8_to_utf16;
 
 const std::string kBanner = "QUORVEX ECHOLIST CONVERTER TOOL V1.1\n";
 
@@ -300,25 +302,48 @@ TEST_F(EndToEnd, TextMode) {
   });
 }
 
-// Every bundled example converts to the output kept beside it.
+// Every bundled example (layout-X.lst, or layout-X-something.lst, in layout X) converts to the
+// output kept beside it; and so does each list in layouts A to F when saved with a UTF-8 mark or
+// as UTF-16 either way round.
 TEST_F(EndToEnd, Examples) {
   const fs::path examples = fs::absolute(QUILLON_EXAMPLES);
-  for (const char* layout : {"a", "b", "c", "d", "e", "f"}) {
-    SCOPED_TRACE(layout);
-    const std::string name = std::string("layout-") + layout;
-    const std::string expected = read_file(examples / (name + ".eco"));
+  const auto check = [&](const std::string& layout, const std::string& list,
+                         const fs::path& output) {
+    SCOPED_TRACE(list);
+    const std::string expected = read_file(output);
     ASSERT_FALSE(expected.empty());
     std::size_t records = 0;
     for (std::size_t at = 0; (at = expected.find("\r\n", at)) != std::string::npos; at += 2) {
       ++records;
     }
-    const Outcome run =
-        run_quillon(folder_, {layout, (examples / (name + ".lst")).string(), "out.eco"});
+    const Outcome run = run_quillon(folder_, {layout, list, "out.eco"});
     EXPECT_EQ(run.console,
               console_text(kBanner + "Conversion successfully\n" + std::to_string(records) +
                            " Areas written to Output File\n"));
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(read_file(folder_ / "out.eco"), expected);
+  };
+  int lists = 0;
+  for (const auto& entry : fs::directory_iterator(examples)) {
+    const std::string name = entry.path().stem().string();
+    if (entry.path().extension() != ".lst") continue;
+    ++lists;
+    check(name.substr(std::string("layout-").size(), 1), entry.path().string(),
+          fs::path(entry.path()).replace_extension(".eco"));
+  }
+  EXPECT_GE(lists, 7);
+  for (const char* layout : {"a", "b", "c", "d", "e", "f"}) {
+    const fs::path plain = examples / (std::string("layout-") + layout + ".lst");
+    const std::string list = read_file(plain);
+    const std::pair<const char*, std::string> twins[] = {
+        {"utf8-mark.lst", "\xEF\xBB\xBF" + list},
+        {"utf16le.lst", utf8_to_utf16(list, false)},
+        {"utf16be.lst", utf8_to_utf16(list, true)},
+    };
+    for (const auto& [twin_name, bytes] : twins) {
+      write_file(folder_ / twin_name, bytes);
+      check(layout, twin_name, fs::path(plain).replace_extension(".eco"));
+    }
   }
 }
 

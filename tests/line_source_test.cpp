@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/encodings.h"
 #include "support/memory_io.h"
 
 namespace {
@@ -88,6 +89,101 @@ TEST(LineSource, TextModeRulesAndLineLimit) {
     // A pipe may hand over a byte at a time, whatever was asked for.
     const Lines got = read_lines({.bytes = c.input, .most_per_read = 1}, 65536);
     EXPECT_EQ(got.lines, c.lines) << c.name << ", one byte a read";
+    // Saved with a byte-order mark, as UTF-8 or UTF-16 either way round, the list gives the same
+    // lines: the rules apply to the decoded bytes.
+    const std::string twins[] = {"\xEF\xBB\xBF" + c.input,
+                                 quillon_test::utf8_to_utf16(c.input, false),
+                                 quillon_test::utf8_to_utf16(c.input, true)};
+    for (const std::string& twin : twins) {
+      for (std::size_t block_size : {1, 2, 3, 5, 65536}) {
+        const Lines decoded = read_lines({.bytes = twin}, block_size);
+        EXPECT_EQ(decoded.lines, c.lines) << c.name << " with a mark " << std::hex
+                                          << (twin[0] & 0xFF) << ", blocks of " << block_size;
+        EXPECT_EQ(decoded.line_counter, static_cast<std::int64_t>(c.lines.size()) + 1);
+      }
+    }
+  }
+}
+
+TEST(LineSource, ByteOrderMarks) {
+  using namespace std::string_literals;
+  std::string euros;
+  for (int i = 0; i < 700; ++i) euros += "\xE2\x82\xAC";
+  const LineCase cases[] = {
+      {"UTF-8 mark dropped",
+       "\xEF\xBB\xBF"
+       "ab\n",
+       {"ab\n"}},
+      {"UTF-8 mark alone", "\xEF\xBB\xBF", {}},
+      {"UTF-8 mark later kept",
+       "ab\n\xEF\xBB\xBF"
+       "cd\n",
+       {"ab\n",
+        "\xEF\xBB\xBF"
+        "cd\n"}},
+      {"two UTF-8 marks: the second kept",
+       "\xEF\xBB\xBF\xEF\xBB\xBF"
+       "a",
+       {"\xEF\xBB\xBF"
+        "a"}},
+      {"part of a mark is text",
+       "\xEF\xBB"
+       "ab\n",
+       {"\xEF\xBB"
+        "ab\n"}},
+      {"part of a mark at the end", "\xEF\xBB", {"\xEF\xBB"}},
+      {"FF alone", "\xFF", {"\xFF"}},
+      {"FE then text",
+       "\xFE"
+       "ab",
+       {"\xFE"
+        "ab"}},
+      {"UTF-16 mark alone", "\xFF\xFE", {}},
+      {"UTF-16BE mark alone", "\xFE\xFF", {}},
+      {"UTF-16LE",
+       "\xFF\xFE"
+       "a\0b\0\r\0\n\0c\0"s,
+       {"ab\n", "c"}},
+      {"UTF-16BE", "\xFE\xFF\0a\0b\0\r\0\n\0c"s, {"ab\n", "c"}},
+      {"UTF-16 and a UTF-8 mark after it is kept",
+       "\xFF\xFE\xFF\xFE"
+       "a\0"s,
+       {"\xEF\xBB\xBF"
+        "a"}},
+      {"UTF-16 0x1A ends the input",
+       "\xFF\xFE"
+       "a\0\x1A\0b\0"s,
+       {"a"}},
+      {"UTF-16 zero unit ends the text",
+       "\xFF\xFE"
+       "a\0\0\0b\0\n\0c\0"s,
+       {"a", "c"}},
+      {"UTF-16 final odd byte",
+       "\xFF\xFE"
+       "a\0b"s,
+       {"a\xEF\xBF\xBD"}},
+      // A unit left unpaired at the end of one block makes two characters of the next.
+      {"UTF-16 unpaired high surrogates before euro signs",
+       "\xFF\xFE\x00\xD8\xAC\x20\x00\xD8\xAC\x20x\0\n\0"s,
+       {"\xEF\xBF\xBD\xE2\x82\xAC\xEF\xBF\xBD\xE2\x82\xAC"
+        "x\n"}},
+      // The same where the text nearly fills the buffer: 997 bytes and a CR wait for the byte
+      // after the limit, right before the raw bytes still to decode.
+      {"UTF-16 broken pair after a full line",
+       quillon_test::utf8_to_utf16(std::string(997, 'x') + "\r", false) + "\x00\xD8\xAC\x20\n\0"s,
+       {std::string(997, 'x') + "\r", "\xEF\xBF\xBD\xE2\x82\xAC\n"}},
+      {"UTF-16 line limit counts decoded bytes",
+       quillon_test::utf8_to_utf16(euros + "\n", false),
+       {euros.substr(0, 998), euros.substr(998, 998), euros.substr(1996) + "\n"}},
+  };
+  for (const LineCase& c : cases) {
+    for (std::size_t block_size : {1, 2, 3, 5, 65536}) {
+      for (std::size_t most : {std::size_t{1}, quillon_test::kUnlimited}) {
+        const Lines got = read_lines({.bytes = c.input, .most_per_read = most}, block_size);
+        EXPECT_EQ(got.lines, c.lines) << c.name << ", blocks of " << block_size << ", " << most;
+        EXPECT_EQ(got.end, LineStatus::EndOfInput) << c.name;
+      }
+    }
   }
 }
 

@@ -17,8 +17,87 @@ std::size_t find_zero(const LineSource& source, std::size_t from, std::size_t to
   return zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - buffer) : to;
 }
 
-// Moves the bytes not yet handed out to the front of the buffer and reads one block after them.
-// Returns false when the read failed.
+// The bytes to ask for with the next read: a whole block, or a starting block while the input
+// is short so far.
+std::size_t next_block(const LineSource& source) {
+  return source.bytes_read < kStartingBytes ? std::min(source.block_size, kStartingBlockSize)
+                                            : source.block_size;
+}
+
+// Reads raw bytes into `at` and counts them; false when the read failed.
+bool read_raw(LineSource& source, char* at, std::size_t size, std::size_t& count) {
+  const std::ptrdiff_t got = source.read(source.context, at, size);
+  if (got < 0) {
+    source.read_failed = true;
+    return false;
+  }
+  count = static_cast<std::size_t>(got);
+  source.bytes_read += count;
+  return true;
+}
+
+// UTF-16 input: decodes raw bytes to UTF-8 after the text, reading more when none are left.
+// Raw bytes are read into the back of the free space and decoded towards its front, in place;
+// asking for at most two thirds of the free space leaves a gap of half the bytes asked for,
+// enough for units that grow from two bytes to three. Sets `count` to the bytes decoded and
+// `at_end` when the input is exhausted.
+bool decode_more(LineSource& source, std::size_t& count, bool& at_end) {
+  char* const text_end = source.buffer + source.end;
+  char* out = text_end;
+  if (source.raw_begin == source.raw_end) {
+    const std::size_t free = source.capacity - source.end;
+    const std::size_t want =
+        std::max<std::size_t>(1, std::min(next_block(source), (free - kDecodingGap) * 2 / 3));
+    std::size_t got = 0;
+    source.raw_begin = source.capacity - want;
+    if (!read_raw(source, source.buffer + source.raw_begin, want, got)) return false;
+    source.raw_end = source.raw_begin + got;
+    if (got == 0) {
+      finish_utf16(source.utf16, out);
+      count = static_cast<std::size_t>(out - text_end);
+      at_end = true;
+      return true;
+    }
+  }
+  const char* const raw = source.buffer + source.raw_begin;
+  const char* const stop = decode_utf16(source.utf16, raw, source.buffer + source.raw_end, out);
+  source.raw_begin += static_cast<std::size_t>(stop - raw);
+  count = static_cast<std::size_t>(out - text_end);
+  return true;
+}
+
+// Decides, from the first bytes of the input (the `count` bytes just read after any read
+// before), how it is encoded: a UTF-8 byte-order mark is dropped; after a UTF-16 mark the bytes
+// become raw bytes to decode, and `count` the bytes decoded from them so far. While the bytes
+// could still be the start of a mark, the encoding stays undecided.
+bool settle_encoding(LineSource& source, std::size_t& count, bool& at_end) {
+  const auto* first = reinterpret_cast<const unsigned char*>(source.buffer);
+  const std::size_t size = source.end + count;
+  const bool little = size >= 2 && first[0] == 0xFF && first[1] == 0xFE;
+  const bool big = size >= 2 && first[0] == 0xFE && first[1] == 0xFF;
+  if (little || big) {
+    source.encoding = LineSource::Encoding::Utf16;
+    source.utf16.big_endian = big;
+    const std::size_t raw = size - 2;
+    source.raw_end = source.capacity;
+    source.raw_begin = source.capacity - raw;
+    std::memmove(source.buffer + source.raw_begin, source.buffer + 2, raw);
+    source.begin = source.end = source.next_zero = 0;
+    return decode_more(source, count, at_end);
+  }
+  static constexpr unsigned char kUtf8Mark[] = {0xEF, 0xBB, 0xBF};
+  const std::size_t compared = std::min<std::size_t>(size, 3);
+  const bool utf8_mark_so_far = std::memcmp(first, kUtf8Mark, compared) == 0;
+  if (size == 1 && !at_end && (first[0] == 0xFF || first[0] == 0xFE)) return true;
+  if (utf8_mark_so_far && size < 3 && !at_end) return true;
+  source.encoding = LineSource::Encoding::Plain;
+  if (utf8_mark_so_far && size >= 3) source.begin = 3;  // dropped, never handed out
+  return true;
+}
+
+// Moves the bytes not yet handed out to the front of the buffer and reads (and decodes, for
+// UTF-16) one block after them, then applies the text-mode rules to what it added. Returns false
+// when the read failed.
 bool fill(LineSource& source) {
   char* buffer = source.buffer;
   const std::size_t pending = source.end - source.begin;
@@ -28,30 +107,29 @@ bool fill(LineSource& source) {
     source.begin = 0;
     source.end = pending;
   }
-  const std::size_t block = source.bytes_read < kStartingBytes
-                                ? std::min(source.block_size, kStartingBlockSize)
-                                : source.block_size;
-  const std::size_t room = std::min(source.capacity - source.end, block);
-  const std::ptrdiff_t count = source.read(source.context, buffer + source.end, room);
-  if (count < 0) {
-    source.read_failed = true;
-    return false;
+  std::size_t count = 0;
+  bool at_end = false;
+  if (source.encoding == LineSource::Encoding::Utf16) {
+    if (!decode_more(source, count, at_end)) return false;
+  } else {
+    const std::size_t room = std::min(source.capacity - source.end, next_block(source));
+    if (!read_raw(source, buffer + source.end, room, count)) return false;
+    at_end = count == 0;
+    if (source.encoding == LineSource::Encoding::Undecided &&
+        !settle_encoding(source, count, at_end)) {
+      return false;
+    }
   }
-  std::size_t kept = static_cast<std::size_t>(count);
-  source.bytes_read += kept;
-  if (kept == 0) {
-    source.input_ended = true;
-    return true;
-  }
-  if (const void* stop = std::memchr(buffer + source.end, kEndOfText, kept)) {
-    kept = static_cast<std::size_t>(static_cast<const char*>(stop) - (buffer + source.end));
+  if (at_end) source.input_ended = true;
+  if (const void* stop = std::memchr(buffer + source.end, kEndOfText, count)) {
+    count = static_cast<std::size_t>(static_cast<const char*>(stop) - (buffer + source.end));
     source.input_ended = true;  // nothing after 0x1A is ever read
   }
   // Zero bytes are looked for once per block rather than once per line.
   if (source.next_zero == source.end) {
-    source.next_zero = find_zero(source, source.end, source.end + kept);
+    source.next_zero = find_zero(source, source.end, source.end + count);
   }
-  source.end += kept;
+  source.end += count;
   return true;
 }
 
@@ -64,7 +142,7 @@ void open_line_source(LineSource& source, ReadBytes read, void* context, std::sp
   source.context = context;
   source.buffer = buffer.data();
   source.capacity = buffer.size();
-  source.block_size = buffer.size() - kLineLimit - 1;
+  source.block_size = buffer.size() - kLineLimit - 1 - kDecodingGap;
 }
 
 LineStatus next_input_line_general(LineSource& source, std::string_view& line) {

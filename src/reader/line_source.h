@@ -1,7 +1,9 @@
 #pragma once
 
 // The line source: cuts the input into the lines the layouts read, applying the text-mode rules
-// on the way, whatever the platform does natively:
+// on the way, whatever the platform does natively. First, at the start of the input, a UTF-8
+// byte-order mark is dropped, and input that opens with a UTF-16 mark is decoded to UTF-8; the
+// rules then apply to the decoded bytes:
 //   - CR LF becomes LF; any other CR stays an ordinary byte;
 //   - a byte 0x1A ends the input for good;
 //   - a line holds at most kLineLimit bytes (counted after the rules above); the rest of a longer
@@ -18,10 +20,15 @@
 #include <span>
 #include <string_view>
 
+#include "reader/utf16.h"
+
 namespace quillon {
 
 /// The longest line the source hands out, its LF included.
 inline constexpr std::size_t kLineLimit = 998;
+
+/// The gap that decoding UTF-16 in place keeps between the text and the raw bytes after it.
+inline constexpr std::size_t kDecodingGap = kUtf16Gap;
 
 /// Bytes asked for with each read. Converting a 256 MiB list in layout A with blocks (and an
 /// output buffer) of 64 KiB took 7% longer than with 256 KiB, and 1 MiB gained 2% for four times
@@ -41,7 +48,10 @@ using ReadBytes = std::ptrdiff_t (*)(void* context, char* buffer, std::size_t si
 enum class LineStatus { Line, EndOfInput, ReadError };
 
 // What holds between calls (checked by line_source_invariant in debug builds):
-//   - begin <= next_zero <= end <= capacity;
+//   - begin <= next_zero <= end <= capacity, and for UTF-16 input end <= raw_begin <= raw_end
+//     <= capacity whenever raw bytes wait to be decoded; raw bytes are only ever read to at least
+//     kDecodingGap + 1 bytes past the longest text that survives a move to the front (a line),
+//     so decoding always has its gap;
 //   - [begin, end) holds the bytes read but not yet handed out, with 0x1A and all after it
 //     already cut off;
 //   - next_zero is the offset of the first zero byte in [begin, end), or end when there is none;
@@ -50,6 +60,9 @@ enum class LineStatus { Line, EndOfInput, ReadError };
 //   - once input_ended is set no read is made again; once read_failed is set every call
 //     reports ReadError.
 struct LineSource {
+  /// How the input is encoded, decided from its first bytes.
+  enum class Encoding : std::uint8_t { Undecided, Plain, Utf16 };
+
   ReadBytes read = nullptr;
   void* context = nullptr;
   std::size_t block_size = kDefaultBlockSize;
@@ -59,6 +72,10 @@ struct LineSource {
   std::size_t end = 0;
   std::size_t next_zero = 0;
   std::uint64_t bytes_read = 0;
+  Encoding encoding = Encoding::Undecided;
+  Utf16Decoder utf16;
+  std::size_t raw_begin = 0;  // UTF-16 bytes read but not yet decoded: [raw_begin, raw_end)
+  std::size_t raw_end = 0;
   bool input_ended = false;
   bool read_failed = false;
   /// The number of line reads made so far, the one that found the end included.
@@ -67,17 +84,20 @@ struct LineSource {
 
 inline bool line_source_invariant(const LineSource& source) {
   return source.begin <= source.next_zero && source.next_zero <= source.end &&
-         source.end <= source.capacity;
+         source.end <= source.capacity &&
+         (source.raw_begin == source.raw_end ||
+          (source.end <= source.raw_begin && source.raw_end <= source.capacity));
 }
 
 /// The buffer a line source needs to read `block_size` bytes at a time: one block after the
-/// unfinished line that it keeps, which is at most a line.
+/// unfinished line that it keeps, which is at most a line, and the decoding gap.
 constexpr std::size_t line_source_buffer_size(std::size_t block_size) {
-  return block_size + kLineLimit + 1;
+  return block_size + kLineLimit + 1 + kDecodingGap;
 }
 
 /// Prepares `source` to read from `read`/`context` into `buffer`, which the caller keeps for as
-/// long as the source is used, in blocks of buffer.size() - kLineLimit - 1 bytes (at least 1).
+/// long as the source is used: a buffer of line_source_buffer_size(N) bytes is read N bytes at a
+/// time (N at least 1).
 void open_line_source(LineSource& source, ReadBytes read, void* context, std::span<char> buffer);
 
 /// Drops the CR of a CR LF pair that ends the `consumed` bytes at `start` (which end in LF), by

@@ -2,7 +2,9 @@
 // any other byte modulo six); the rest is the list. For every input it checks what must always
 // hold: the run ends in a count or a format error; the output is exactly the records the reader
 // gave, each as one CR LF line of tag, comma and quoted description; no field holds an LF, a
-// zero byte or more than a line; and the block sizes of either side change nothing.
+// zero byte or more than a line; the block sizes of either side change nothing; a list that
+// opens with a UTF-16 mark converts exactly as its UTF-8 decoding does, and a list with a UTF-8
+// mark put before it exactly as without.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,7 @@
 
 #include "driver/conversion.h"
 #include "reader/record_reader.h"
+#include "support/encodings.h"
 #include "support/memory_io.h"
 
 namespace {
@@ -99,6 +102,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(second.end == first.end && second.records_written == first.records_written &&
             second.line_counter == first.line_counter,
         "block sizes changed the result");
+
+  // The decoded twin: a UTF-16 list against the reference decoding of it, after a UTF-8 mark so
+  // that text opening with U+FEFF keeps it; any other list against itself after a UTF-8 mark.
+  const bool little = list.starts_with("\xFF\xFE");
+  const bool big = list.starts_with("\xFE\xFF");
+  const std::string twin =
+      "\xEF\xBB\xBF" +
+      (little || big ? quillon_test::utf16_to_utf8(list.substr(2), big) : std::string(list));
+  if (!list.starts_with("\xEF\xBB\xBF")) {
+    std::string twin_output;
+    const quillon::Conversion third =
+        quillon_test::convert_in_memory(format, twin, twin_output, 1 + data[0] % 7);
+    check(twin_output == large && third.end == first.end &&
+              third.records_written == first.records_written &&
+              third.line_counter == first.line_counter,
+          little || big ? "UTF-16 converts unlike its UTF-8 decoding"
+                        : "a UTF-8 mark changed the result");
+  }
 
   std::size_t line_ends = 0;
   for (std::size_t at = 0; (at = large.find('\n', at)) != std::string::npos; ++at) {
