@@ -1,6 +1,6 @@
 // The floor of any converter that handles its input line by line: reads in 256 KiB blocks, finds
-// each line's LF with memchr and copies the line to a 256 KiB output buffer, and nothing else.
-// The benchmark times it beside quillon and cat.
+// each line's LF with memchr and copies the line, alone, to a 256 KiB output buffer, and nothing
+// else. Its output is its input; the benchmark checks that, and times it beside quillon and dd.
 //   quillon_copy_lines INPUTFILE OUTPUTFILE
 
 #include <fcntl.h>
@@ -23,47 +23,56 @@ bool write_all(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+struct Output {
+  int fd;
+  std::vector<char> buffer = std::vector<char>(kBlock);
+  std::size_t used = 0;
+
+  bool put(const char* data, std::size_t size) {
+    if (used + size > buffer.size()) {
+      if (!write_all(fd, buffer.data(), used)) return false;
+      used = 0;
+      if (size > buffer.size()) return write_all(fd, data, size);
+    }
+    std::memcpy(buffer.data() + used, data, size);
+    used += size;
+    return true;
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
   const int in = open(argv[1], O_RDONLY);
-  const int out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (in < 0 || out < 0) return 1;
+  Output out{open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0666)};
+  if (in < 0 || out.fd < 0) return 1;
   std::vector<char> input(2 * kBlock);
-  std::vector<char> output(kBlock);
   std::size_t begin = 0;
   std::size_t end = 0;
-  std::size_t used = 0;
   for (;;) {
-    char* line = input.data() + begin;
-    const char* newline = static_cast<const char*>(std::memchr(line, '\n', end - begin));
-    if (newline == nullptr) {
-      std::memmove(input.data(), line, end - begin);
-      end -= begin;
-      begin = 0;
-      const ssize_t count = read(in, input.data() + end, input.size() - end);
-      if (count < 0) return 1;
-      if (count == 0 || end + static_cast<std::size_t>(count) == input.size()) {
-        // The end, or a line longer than the buffer: hand out what is there as it is.
-        end += static_cast<std::size_t>(count);
-        if (!write_all(out, output.data(), used) || !write_all(out, input.data(), end)) return 1;
-        used = 0;
-        begin = end = 0;
-        if (count == 0) break;
-      } else {
-        end += static_cast<std::size_t>(count);
-      }
-      continue;
+    // Every whole line in the buffer, one at a time.
+    while (const void* newline = std::memchr(input.data() + begin, '\n', end - begin)) {
+      const std::size_t length =
+          static_cast<std::size_t>(static_cast<const char*>(newline) - (input.data() + begin)) + 1;
+      if (!out.put(input.data() + begin, length)) return 1;
+      begin += length;
     }
-    const std::size_t length = static_cast<std::size_t>(newline - line) + 1;
-    if (used + length > output.size()) {
-      if (!write_all(out, output.data(), used)) return 1;
-      used = 0;
+    // The start of the next line to the front, then more after it.
+    std::memmove(input.data(), input.data() + begin, end - begin);
+    end -= begin;
+    begin = 0;
+    if (end == input.size()) {
+      // A line longer than the buffer: its first part goes out as it is.
+      if (!out.put(input.data(), end)) return 1;
+      end = 0;
     }
-    std::memcpy(output.data() + used, line, length);
-    used += length;
-    begin += length;
+    const ssize_t count = read(in, input.data() + end, input.size() - end);
+    if (count < 0) return 1;
+    if (count == 0) break;
+    end += static_cast<std::size_t>(count);
   }
-  return close(out) == 0 ? 0 : 1;
+  // The last line, which has no LF.
+  if (!out.put(input.data(), end) || !write_all(out.fd, out.buffer.data(), out.used)) return 1;
+  return close(out.fd) == 0 ? 0 : 1;
 }
