@@ -125,8 +125,11 @@ for round in $(seq "$rounds"); do
   own=$(timed "$quillon" A "$work/A.lst" "$work/out.eco")
   wide=$(timed "$quillon" A "$work/A16.lst" "$work/out.eco")
   ratio "$wide" "$own" >> "$work/utf16.ratio"
-  perl_seconds=$(timed perl -ne "$one_liner" "$work/A.lst")
-  ratio "$perl_seconds" "$own" >> "$work/perl.ratio"
+  # The one-liner takes half a minute on a large list: three rounds of it tell enough.
+  if [ "$round" -le 3 ]; then
+    perl_seconds=$(timed perl -ne "$one_liner" "$work/A.lst")
+    ratio "$perl_seconds" "$own" >> "$work/perl.ratio"
+  fi
 done
 
 echo "$mib MiB per layout, median of $rounds paired, interleaved runs; $(nproc) cores, $(uname -sm)"
