@@ -48,13 +48,14 @@ TEST(OutputWriter, WritesTheOutputLayoutWithCrLf) {
   EXPECT_EQ(empty.bytes, "");
 }
 
-// Records of every length around the buffer's size, so lines end at and just past its end: the
-// buffer is handed on whole lines at a time and nothing is lost or doubled.
+// Records of every length up to 40 bytes (each way of copying a field, at its edges) and then of
+// many lengths up to a line, so lines end at and just past the buffer's end: the buffer is
+// handed on whole lines at a time and nothing is lost or doubled.
 TEST(OutputWriter, BufferBoundariesLoseNothing) {
   const std::string long_text(quillon::kLineLimit, 'd');
   std::vector<AreaRecord> records;
   std::string expected;
-  for (std::size_t length = 0; length <= quillon::kLineLimit; length += 37) {
+  for (std::size_t length = 0; length <= quillon::kLineLimit; length += length < 40 ? 1 : 37) {
     const std::string_view description(long_text.data(), length);
     records.push_back({"TAG", description});
     expected += "TAG,\"" + std::string(description) + "\"\r\n";

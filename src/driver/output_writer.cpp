@@ -23,6 +23,29 @@ bool write_all(const OutputWriter& out, const char* data, std::size_t size) {
   return true;
 }
 
+// Copies a field of `size` bytes to `to` and returns the end of the copy. Most fields are
+// between 4 and 32 bytes long: those take two fixed-size copies that overlap in the middle, which
+// compile to a few loads and stores instead of a call, and read nothing outside the field.
+char* copy_field(char* to, const char* from, std::size_t size) {
+  if (size >= 16) {
+    if (size > 32) {
+      std::memcpy(to, from, size);
+    } else {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + size - 16, from + size - 16, 16);
+    }
+  } else if (size >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
+  }
+  return to + size;
+}
+
 }  // namespace
 
 void open_output_writer(OutputWriter& out, WriteSome write, void* context, std::span<char> buffer) {
@@ -49,11 +72,10 @@ bool write_record(OutputWriter& out, const AreaRecord& record) {
   if (limit - out.used < size) flush_output(out);
   if (out.failed) return false;
 
-  // std::copy rather than memcpy: an empty field may be a view without data.
-  char* at = std::copy(tag.begin(), tag.end(), out.buffer + out.used);
+  char* at = copy_field(out.buffer + out.used, tag.data(), tag.size());
   *at++ = ',';
   *at++ = '"';
-  at = std::copy(description.begin(), description.end(), at);
+  at = copy_field(at, description.data(), description.size());
   std::memcpy(at, "\"\r\n", 3);
   out.used += size;
   return true;
