@@ -52,7 +52,9 @@ TEST(OutputWriter, WritesTheOutputLayoutWithCrLf) {
 // many lengths up to a line, so lines end at and just past the buffer's end: the buffer is
 // handed on whole lines at a time and nothing is lost or doubled.
 TEST(OutputWriter, BufferBoundariesLoseNothing) {
-  const std::string long_text(quillon::kLineLimit, 'd');
+  std::string long_text;  // no two neighbouring bytes alike, so a misplaced copy shows
+  for (std::size_t i = 0; i < quillon::kLineLimit; ++i)
+    long_text += static_cast<char>('a' + i % 26);
   std::vector<AreaRecord> records;
   std::string expected;
   for (std::size_t length = 0; length <= quillon::kLineLimit; length += length < 40 ? 1 : 37) {
