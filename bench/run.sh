@@ -17,6 +17,11 @@
 # on the machine's load.
 #
 #   bench/run.sh [--callgrind] [MIB] [ROUNDS]      (defaults: 256 MiB per layout, 7 rounds)
+#
+# The lists and outputs go to a new folder under $QUILLON_BENCH_DIR (default: the system's
+# temporary folder). On a disk, replacing and writing a 256 MiB output costs more than converting
+# it, for dd as for quillon; on tmpfs (QUILLON_BENCH_DIR=/dev/shm) the figures show the
+# conversion itself.
 set -euo pipefail
 
 callgrind=false
@@ -35,7 +40,7 @@ cmake --build "$build" -j "$(nproc)" >/dev/null
 quillon="$build/quillon"
 make_list="$build/quillon_make_list"
 
-work=$(mktemp -d)
+work=$(mktemp -d "${QUILLON_BENCH_DIR:-${TMPDIR:-/tmp}}/quillon-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # A list in UTF-16LE with its byte-order mark, from a UTF-8 one.
@@ -132,7 +137,8 @@ for round in $(seq "$rounds"); do
   fi
 done
 
-echo "$mib MiB per layout, median of $rounds paired, interleaved runs; $(nproc) cores, $(uname -sm)"
+echo "$mib MiB per layout, median of $rounds paired, interleaved runs; $(nproc) cores, $(uname -sm);"
+echo "files on $(df --output=fstype "$work" | tail -n 1) ($work)"
 printf '%-7s %9s %9s %9s %14s %14s\n' layout "MiB/s" "x dd" "x cat" "RSS 16 MiB" "RSS $mib MiB"
 for layout in $layouts; do
   seconds=$(median < "$work/$layout.seconds")
