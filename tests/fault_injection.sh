@@ -102,54 +102,48 @@ Conversion aborted!"
 converted2="Conversion successfully
 2 Areas written to Output File"
 
+write_error() { printf 'Error writing output file <%s>\nConversion aborted!' "$1"; }
+
+# One row of the table: the program run with the injections, then its console, exit code and
+# output checked; an output file is removed afterwards.
+#   fault_row NAME EXIT CONSOLE EXPECTED_OUTPUT LAYOUT INPUT OUTPUT INJECTION...
+fault_row() {
+  row=$1
+  local code=$2 console=$3 expected=$4 layout=$5 input=$6 output=$7
+  shift 7
+  run_injected "$layout" "$input" "$output" "$@" && check "$code" "$console" "$output" "$expected"
+  if [ "$output" = out.eco ]; then rm -f out.eco; fi
+}
+
 skipped=false
 if command -v strace > /dev/null; then
-  row="EIO on the first read"
-  run_injected A small.lst out.eco read:small.lst:1:EIO && check 3 "$read_error" out.eco empty
-  rm -f out.eco
-
-  row="EIO on the read after a complete 998-byte line"
-  run_injected A exact998.lst out.eco read:exact998.lst:2:EIO &&
-    check 3 "Error reading input file <exact998.lst>
-Conversion aborted!" out.eco exact998.eco
-  rm -f out.eco
-
-  row="EIO on a later read, output full: the write error wins"
-  run_injected A small.lst /dev/full read:small.lst:2:EIO &&
-    check 4 "Error writing output file </dev/full>
-Conversion aborted!" /dev/full device
-
-  row="EIO on a later read and on the output's close: the write error wins"
-  run_injected A small.lst out.eco read:small.lst:2:EIO close:out.eco:1:EIO &&
-    check 4 "Error writing output file <out.eco>
-Conversion aborted!" out.eco small.eco
-  rm -f out.eco
-
-  row="EIO on the output's close alone"
-  run_injected A small.lst out.eco close:out.eco:1:EIO &&
-    check 4 "Error writing output file <out.eco>
-Conversion aborted!" out.eco small.eco
-  rm -f out.eco
-
-  for spec in read:small.lst:1 write:out.eco:1; do
-    row="EINTR on $spec"
-    run_injected A small.lst out.eco "$spec:EINTR" && check 0 "$converted2" out.eco small.eco
-    rm -f out.eco
-  done
-
-  row="EINTR on a later write"
-  run_injected A large.lst out.eco write:out.eco:2:EINTR &&
-    check 0 "Conversion successfully
-30000 Areas written to Output File" out.eco large.eco
-  rm -f out.eco
+  fault_row "EIO on the first read" 3 "$read_error" empty \
+    A small.lst out.eco read:small.lst:1:EIO
+  fault_row "EIO on the read after a complete 998-byte line" \
+    3 "$(printf 'Error reading input file <exact998.lst>\nConversion aborted!')" exact998.eco \
+    A exact998.lst out.eco read:exact998.lst:2:EIO
+  fault_row "EIO on a later read, output full: the write error wins" \
+    4 "$(write_error /dev/full)" device \
+    A small.lst /dev/full read:small.lst:2:EIO
+  fault_row "EIO on a later read and on the output's close: the write error wins" \
+    4 "$(write_error out.eco)" small.eco \
+    A small.lst out.eco read:small.lst:2:EIO close:out.eco:1:EIO
+  fault_row "EIO on the output's close alone" 4 "$(write_error out.eco)" small.eco \
+    A small.lst out.eco close:out.eco:1:EIO
+  fault_row "EINTR on the first read" 0 "$converted2" small.eco \
+    A small.lst out.eco read:small.lst:1:EINTR
+  fault_row "EINTR on the first write" 0 "$converted2" small.eco \
+    A small.lst out.eco write:out.eco:1:EINTR
+  fault_row "EINTR on a later write" \
+    0 "$(printf 'Conversion successfully\n30000 Areas written to Output File')" large.eco \
+    A large.lst out.eco write:out.eco:2:EINTR
 
   row="ENOSPC on the second write"
   run_injected A large.lst out.eco write:out.eco:2:ENOSPC
   # The first write, and no byte after it: its size is the one in the trace.
   first=$(awk -v on="<$work/out.eco>" 'index($0, "write(") && index($0, on) { print $NF; exit }' trace)
   head -c "$first" large.eco > first.eco
-  check 4 "Error writing output file <out.eco>
-Conversion aborted!" out.eco first.eco
+  check 4 "$(write_error out.eco)" out.eco first.eco
   [ "$first" -gt 0 ] && [ "$first" -lt "$(wc -c < large.eco)" ] || fail "first write of $first bytes"
   rm -f out.eco
 else
