@@ -3,10 +3,10 @@
 // that alternate which goes first, so drift of the machine falls on both alike. Prints the
 // median wall time of each and the median of the per-round ratios.
 //   quillon_startup ROUNDS QUILLON LAYOUT LIST OUTPUT
-// Both commands write OUTPUT; after every run its size is checked, so neither can skip its work.
+// Both commands write OUTPUT; after every run its bytes are checked (cat's must be the list,
+// quillon's those of its first run), so neither can skip its work.
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,9 +43,17 @@ double timed_run(const std::vector<const char*>& argv, const char* output, bool 
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
-long file_size(const char* path) {
-  struct stat s {};
-  return stat(path, &s) == 0 ? static_cast<long>(s.st_size) : -1;
+// The bytes of the file at `path`; empty when it cannot be read.
+std::string file_bytes(const char* path) {
+  std::string bytes;
+  if (std::FILE* file = std::fopen(path, "rb")) {
+    char block[65536];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
+      bytes.append(block, got);
+    }
+    std::fclose(file);
+  }
+  return bytes;
 }
 
 double median(std::vector<double> values) {
@@ -67,10 +75,14 @@ int main(int argc, char** argv) {
   const std::vector<const char*> quillon = {argv[2], argv[3], list, output, nullptr};
   const std::vector<const char*> cat = {"/bin/cat", list, nullptr};
 
-  // The sizes each must leave behind, from one run of each first (which also warms the cache).
+  // What each must leave behind: the list for cat, for quillon what its first run wrote (one run
+  // of each first, which also warms the cache).
+  const std::string copied = file_bytes(list);
   if (timed_run(quillon, output, false) < 0) return 1;
-  const long converted = file_size(output);
-  if (timed_run(cat, output, true) < 0 || file_size(output) != file_size(list)) return 1;
+  const std::string converted = file_bytes(output);
+  if (converted.empty() || timed_run(cat, output, true) < 0 || file_bytes(output) != copied) {
+    return 1;
+  }
 
   std::vector<double> own, copy, ratio;
   for (int round = 0; round < rounds; ++round) {
@@ -78,10 +90,10 @@ int main(int argc, char** argv) {
     for (int turn = 0; turn < 2; ++turn) {
       if ((round + turn) % 2 == 0) {
         a = timed_run(quillon, output, false);
-        if (a < 0 || file_size(output) != converted) return 1;
+        if (a < 0 || file_bytes(output) != converted) return 1;
       } else {
         b = timed_run(cat, output, true);
-        if (b < 0 || file_size(output) != file_size(list)) return 1;
+        if (b < 0 || file_bytes(output) != copied) return 1;
       }
     }
     own.push_back(a);

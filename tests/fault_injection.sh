@@ -68,13 +68,13 @@ ordinal() {
 run_injected() {
   local layout=$1 input=$2 output=$3
   shift 3
-  local paths=() injections=() spec call file k errno n
-  for spec in "$@"; do
-    IFS=: read -r call file k errno <<< "$spec"
+  local paths=() injections=() injection call file k errno n
+  for injection in "$@"; do
+    IFS=: read -r call file k errno <<< "$injection"
     paths+=(-P "$(absolute "$file")")
   done
-  for spec in "$@"; do
-    IFS=: read -r call file k errno <<< "$spec"
+  for injection in "$@"; do
+    IFS=: read -r call file k errno <<< "$injection"
     strace -f -qq -o trace -e decode-fds=path "${paths[@]}" -e trace=read,write,close \
       "${injections[@]}" "${wrapper[@]}" "$quillon" "$layout" "$input" "$output" > /dev/null 2>&1
     n=$(ordinal trace "$call" "$file" "$k")

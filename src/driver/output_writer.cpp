@@ -1,6 +1,5 @@
 #include "driver/output_writer.h"
 
-#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
@@ -55,6 +54,7 @@ void open_output_writer(OutputWriter& out, WriteSome write, void* context, std::
   out.context = context;
   out.buffer = buffer.data();
   out.capacity = buffer.size();
+  out.limit = next_block_size(0, out.capacity);
 }
 
 bool write_record(OutputWriter& out, const AreaRecord& record) {
@@ -65,11 +65,7 @@ bool write_record(OutputWriter& out, const AreaRecord& record) {
   assert(description.find('\n') == std::string_view::npos);
   const std::size_t size = tag.size() + description.size() + 5;
   assert(size <= kLongestOutputLine);
-  // Like the line source, a short output is handed on in starting blocks over the same pages.
-  const std::size_t limit = out.bytes_written < kStartingBytes
-                                ? std::min(out.capacity, kStartingBlockSize)
-                                : out.capacity;
-  if (limit - out.used < size) flush_output(out);
+  if (out.limit - out.used < size) flush_output(out);
   if (out.failed) return false;
 
   char* at = copy_field(out.buffer + out.used, tag.data(), tag.size());
@@ -86,6 +82,8 @@ bool flush_output(OutputWriter& out) {
   if (out.used > 0 && !write_all(out, out.buffer, out.used)) out.failed = true;
   out.bytes_written += out.used;
   out.used = 0;
+  // Like the line source, a short output is handed on in starting blocks over the same pages.
+  out.limit = next_block_size(out.bytes_written, out.capacity);
   return !out.failed;
 }
 

@@ -30,6 +30,8 @@ struct OutputWriter {
   void* context = nullptr;
   char* buffer = nullptr;
   std::size_t capacity = 0;
+  /// Where the buffer is handed on: a starting block while the output is short, then capacity.
+  std::size_t limit = 0;
   std::size_t used = 0;
   std::uint64_t bytes_written = 0;
   /// Set by the first failed write; nothing is written after it.

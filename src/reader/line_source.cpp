@@ -20,8 +20,7 @@ std::size_t find_zero(const LineSource& source, std::size_t from, std::size_t to
 // The bytes to ask for with the next read: a whole block, or a starting block while the input
 // is short so far.
 std::size_t next_block(const LineSource& source) {
-  return source.bytes_read < kStartingBytes ? std::min(source.block_size, kStartingBlockSize)
-                                            : source.block_size;
+  return next_block_size(source.bytes_read, source.block_size);
 }
 
 // Reads raw bytes into `at` and counts them; false when the read failed.

@@ -41,6 +41,11 @@ inline constexpr std::size_t kDefaultBlockSize = 256 * 1024;
 inline constexpr std::size_t kStartingBlockSize = 64 * 1024;
 inline constexpr std::uint64_t kStartingBytes = 1024 * 1024;
 
+/// The block to read or write next, of at most `block` bytes, once `bytes_so_far` have passed.
+constexpr std::size_t next_block_size(std::uint64_t bytes_so_far, std::size_t block) {
+  return bytes_so_far < kStartingBytes ? std::min(block, kStartingBlockSize) : block;
+}
+
 /// Reads up to `size` bytes into `buffer`. Returns the number read, 0 at the end of the input,
 /// or a negative value when reading failed.
 using ReadBytes = std::ptrdiff_t (*)(void* context, char* buffer, std::size_t size);
