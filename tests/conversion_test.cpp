@@ -147,13 +147,13 @@ TEST(Conversion, AFailedWriteWinsOverEveryOtherEnd) {
       {"format error", two + "BAD\n", quillon_test::kUnlimited},
       {"read error", two + "T3 .. Three\n", two.size()},
   };
+  // Enough records to fill the small buffer before the end, and few enough for the large.
+  std::string many;
+  for (int i = 0; i < 200; ++i) many += "TAG" + std::to_string(i) + " .. Description\n";
   for (const auto& c : cases) {
     for (std::size_t buffer_size :
          {quillon::kLongestOutputLine, quillon::kDefaultOutputBufferSize}) {
-      // Enough records to fill the small buffer before the end, and few enough for the large.
-      std::string list;
-      for (int i = 0; i < 200; ++i) list += "TAG" + std::to_string(i) + " .. Description\n";
-      for (const std::string& prefix : {std::string(), list}) {
+      for (const std::string& prefix : {std::string(), many}) {
         const std::string input = prefix + c.list;
         MemorySource source{.bytes = input,
                             .fail_at = c.fail_at == quillon_test::kUnlimited
