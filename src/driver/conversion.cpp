@@ -81,7 +81,7 @@ Conversion convert_files(InputFormat format, const char* input_name, const char*
   open_line_source(reader.lines, read_from_fd, &input_fd, input_buffer);
   OutputWriter out;
   open_output_writer(out, write_to_fd, &output_fd, output_buffer);
-  conversion = convert_records(reader, out);
+  conversion = convert_records(reader, out, fastest_scan_path());
 
   close_file(input_fd);
   if (!close_file(output_fd)) conversion.end = RunEnd::WriteError;
@@ -146,9 +146,11 @@ int run_exit_code(RunEnd end) {
   return 4;  // every end is named above; this only quiets the compiler
 }
 
-Conversion convert_records(RecordReader& reader, OutputWriter& out) {
+Conversion convert_records(RecordReader& reader, OutputWriter& out, ScanPath path) {
   Conversion conversion;
   for (;;) {
+    // The common lines the fast way, then one record (or the end) the general way.
+    convert_simple_lines(path, reader, out, conversion.records_written);
     const ReadResult result = read_next_record(reader);
     if (result != ReadResult::Record) {
       conversion.end = end_of_reading(result);

@@ -41,20 +41,22 @@ void open_memory_reader(MemoryReader& memory, quillon::InputFormat format, Memor
 
 quillon::Conversion convert_in_memory(quillon::InputFormat format, MemorySource& source,
                                       MemorySink& sink, std::size_t block_size,
-                                      std::size_t output_buffer_size) {
+                                      std::size_t output_buffer_size, quillon::ScanPath path) {
   MemoryReader memory;
   open_memory_reader(memory, format, source, block_size);
   std::vector<char> buffer(output_buffer_size);
   quillon::OutputWriter out;
   quillon::open_output_writer(out, write_to_memory, &sink, buffer);
-  return quillon::convert_records(memory.reader, out);
+  return quillon::convert_records(memory.reader, out, path);
 }
 
 quillon::Conversion convert_in_memory(quillon::InputFormat format, std::string_view input,
-                                      std::string& output, std::size_t block_size) {
+                                      std::string& output, std::size_t block_size,
+                                      quillon::ScanPath path) {
   MemorySource source{input};
   MemorySink sink;
-  const quillon::Conversion conversion = convert_in_memory(format, source, sink, block_size);
+  const quillon::Conversion conversion = convert_in_memory(
+      format, source, sink, block_size, quillon::kDefaultOutputBufferSize, path);
   output += sink.bytes;
   return conversion;
 }

@@ -55,15 +55,18 @@ struct MemoryReader {
 void open_memory_reader(MemoryReader& memory, quillon::InputFormat format, MemorySource& source,
                         std::size_t block_size = quillon::kDefaultBlockSize);
 
-/// The whole conversion from `source` to `sink`, as a run does it between its two files.
+/// The whole conversion from `source` to `sink`, as a run does it between its two files, by
+/// `path` (the run's by default).
 quillon::Conversion convert_in_memory(
     quillon::InputFormat format, MemorySource& source, MemorySink& sink,
     std::size_t block_size = quillon::kDefaultBlockSize,
-    std::size_t output_buffer_size = quillon::kDefaultOutputBufferSize);
+    std::size_t output_buffer_size = quillon::kDefaultOutputBufferSize,
+    quillon::ScanPath path = quillon::fastest_scan_path());
 
 /// The whole conversion of `input`; its output is appended to `output`.
 quillon::Conversion convert_in_memory(quillon::InputFormat format, std::string_view input,
                                       std::string& output,
-                                      std::size_t block_size = quillon::kDefaultBlockSize);
+                                      std::size_t block_size = quillon::kDefaultBlockSize,
+                                      quillon::ScanPath path = quillon::fastest_scan_path());
 
 }  // namespace quillon_test

@@ -1,0 +1,57 @@
+#include "driver/simple_lines.h"
+
+namespace quillon {
+
+namespace {
+
+bool processor_has_avx2() {
+#if QUILLON_X86_PATHS
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("bmi2");
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+bool scan_path_available(ScanPath path) {
+  switch (path) {
+    case ScanPath::Portable:
+      return true;
+    case ScanPath::Sse2:
+      return QUILLON_X86_PATHS != 0;
+    case ScanPath::Avx2:
+      return processor_has_avx2();
+  }
+  return false;
+}
+
+ScanPath fastest_scan_path() {
+  if (scan_path_available(ScanPath::Avx2)) return ScanPath::Avx2;
+  if (scan_path_available(ScanPath::Sse2)) return ScanPath::Sse2;
+  return ScanPath::Portable;
+}
+
+void convert_simple_lines(ScanPath path, RecordReader& reader, OutputWriter& out,
+                          std::int64_t& records_written) {
+  switch (path) {
+    case ScanPath::Portable:
+      return;
+    case ScanPath::Sse2:
+#if QUILLON_X86_PATHS
+      return convert_simple_lines_sse2(reader, out, records_written);
+#else
+      return;
+#endif
+    case ScanPath::Avx2:
+#if QUILLON_X86_PATHS
+      return convert_simple_lines_avx2(reader, out, records_written);
+#else
+      return;
+#endif
+  }
+}
+
+}  // namespace quillon

@@ -1,0 +1,62 @@
+#pragma once
+
+// Classifies a window of bytes with AVX2: two 32-byte compares a class. Only the source built
+// for AVX2 includes this, and the program runs it only where the processor has AVX2.
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "reader/line_text.h"
+
+namespace quillon {
+
+struct ClassifyAvx2 {
+  struct Window {
+    __m256i low;
+    __m256i high;
+  };
+
+  static std::uint64_t mask(__m256i low, __m256i high) {
+    const auto low_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(low));
+    const auto high_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(high));
+    return static_cast<std::uint64_t>(high_bits) << 32 | low_bits;
+  }
+
+  static std::uint64_t equal_to(const Window& window, char byte) {
+    const __m256i wanted = _mm256_set1_epi8(byte);
+    return mask(_mm256_cmpeq_epi8(window.low, wanted), _mm256_cmpeq_epi8(window.high, wanted));
+  }
+
+  // Bytes below 0x20 are those whose top three bits are clear.
+  static std::uint64_t controls(const Window& window) {
+    const __m256i top = _mm256_set1_epi8(static_cast<char>(0xE0));
+    const __m256i zero = _mm256_setzero_si256();
+    return mask(_mm256_cmpeq_epi8(_mm256_and_si256(window.low, top), zero),
+                _mm256_cmpeq_epi8(_mm256_and_si256(window.high, top), zero));
+  }
+
+  /// Copies 32 bytes.
+  static void copy32(char* to, const char* from) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+  }
+
+  /// The classes of the kWindowSize bytes at `bytes`, those of `kClasses` (ByteClass flags)
+  /// besides the controls and spaces.
+  template <unsigned kClasses>
+  static ByteClasses classify(const char* bytes) {
+    const Window window{_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes)),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32))};
+    ByteClasses classes;
+    classes.control = controls(window);
+    classes.space = equal_to(window, ' ');
+    if constexpr ((kClasses & kDotClass) != 0) classes.dot = equal_to(window, '.');
+    if constexpr ((kClasses & kQuoteClass) != 0) classes.quote = equal_to(window, '"');
+    if constexpr ((kClasses & kCommaClass) != 0) classes.comma = equal_to(window, ',');
+    if constexpr ((kClasses & kAsteriskClass) != 0) classes.asterisk = equal_to(window, '*');
+    return classes;
+  }
+};
+
+}  // namespace quillon
