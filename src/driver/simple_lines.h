@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "driver/output_writer.h"
+#include "reader/line_text.h"
 #include "reader/record_reader.h"
 
 namespace quillon {
@@ -37,5 +38,9 @@ void convert_simple_lines_sse2(RecordReader& reader, OutputWriter& out,
                                std::int64_t& records_written);
 void convert_simple_lines_avx2(RecordReader& reader, OutputWriter& out,
                                std::int64_t& records_written);
+
+/// Every class of the kWindowSize bytes at `bytes`, by one instruction set; for the tests.
+ByteClasses classify_window_sse2(const char* bytes);
+ByteClasses classify_window_avx2(const char* bytes);
 
 }  // namespace quillon

@@ -4,7 +4,7 @@
 // gave, each as one CR LF line of tag, comma and quoted description; no field holds an LF, a
 // zero byte or more than a line; the block sizes of either side change nothing; a list that
 // opens with a UTF-16 mark converts exactly as its UTF-8 decoding does, and a list with a UTF-8
-// mark put before it exactly as without.
+// mark put before it exactly as without; and every path, the fast ones included, converts alike.
 
 #include <cstddef>
 #include <cstdint>
@@ -120,6 +120,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           little || big ? "UTF-16 converts unlike its UTF-8 decoding"
                         : "a UTF-8 mark changed the result");
   }
+
+  // Every path (the fast ones where this processor has them) converts alike, with blocks large
+  // enough for the fast ones to take lines, and ends that fall anywhere.
+  const std::string differences = quillon_test::differences_between_paths(
+      format, list, 128 + 4 * std::size_t{data[0]}, quillon::kLongestOutputLine + data[0]);
+  if (!differences.empty()) {
+    std::fprintf(stderr, "%s\n", differences.c_str());
+    fail("the paths convert differently");
+  }
+  MemorySource path_source{list};
+  MemorySink path_sink;
+  const quillon::Conversion fourth =
+      quillon_test::convert_in_memory(format, path_source, path_sink, kLargeBlock,
+                                      quillon::kLongestOutputLine, quillon::ScanPath::Portable);
+  check(path_sink.bytes == large && fourth.end == first.end &&
+            fourth.line_counter == first.line_counter,
+        "the fastest path and the portable one convert differently");
 
   std::size_t line_ends = 0;
   for (std::size_t at = 0; (at = large.find('\n', at)) != std::string::npos; ++at) {

@@ -55,10 +55,53 @@ quillon::Conversion convert_in_memory(quillon::InputFormat format, std::string_v
                                       quillon::ScanPath path) {
   MemorySource source{input};
   MemorySink sink;
-  const quillon::Conversion conversion = convert_in_memory(
-      format, source, sink, block_size, quillon::kDefaultOutputBufferSize, path);
+  const quillon::Conversion conversion =
+      convert_in_memory(format, source, sink, block_size, quillon::kDefaultOutputBufferSize, path);
   output += sink.bytes;
   return conversion;
+}
+
+std::vector<quillon::ScanPath> available_scan_paths() {
+  std::vector<quillon::ScanPath> paths;
+  for (quillon::ScanPath path :
+       {quillon::ScanPath::Portable, quillon::ScanPath::Sse2, quillon::ScanPath::Avx2}) {
+    if (quillon::scan_path_available(path)) paths.push_back(path);
+  }
+  return paths;
+}
+
+std::string differences_between_paths(quillon::InputFormat format, std::string_view input,
+                                      std::size_t block_size, std::size_t output_buffer_size) {
+  std::string expected;
+  quillon::Conversion reference;
+  for (quillon::ScanPath path : available_scan_paths()) {
+    MemorySource source{input};
+    MemorySink sink;
+    const quillon::Conversion got =
+        convert_in_memory(format, source, sink, block_size, output_buffer_size, path);
+    if (path == quillon::ScanPath::Portable) {
+      expected = sink.bytes;
+      reference = got;
+      continue;
+    }
+    const std::string name = path == quillon::ScanPath::Sse2 ? "SSE2" : "AVX2";
+    if (sink.bytes != expected) {
+      std::size_t at = 0;
+      while (at < sink.bytes.size() && at < expected.size() && sink.bytes[at] == expected[at]) {
+        ++at;
+      }
+      return name + ": the output differs from byte " + std::to_string(at) + " on: [" +
+             sink.bytes.substr(at, 40) + "] against [" + expected.substr(at, 40) + "]";
+    }
+    if (got.end != reference.end || got.records_written != reference.records_written ||
+        got.line_counter != reference.line_counter) {
+      return name + ": the run ends otherwise (" + std::to_string(got.records_written) +
+             " records, line " + std::to_string(got.line_counter) + ", against " +
+             std::to_string(reference.records_written) + ", line " +
+             std::to_string(reference.line_counter) + ")";
+    }
+  }
+  return "";
 }
 
 }  // namespace quillon_test

@@ -69,4 +69,16 @@ quillon::Conversion convert_in_memory(quillon::InputFormat format, std::string_v
                                       std::size_t block_size = quillon::kDefaultBlockSize,
                                       quillon::ScanPath path = quillon::fastest_scan_path());
 
+/// The paths this build and this processor can take, Portable first.
+std::vector<quillon::ScanPath> available_scan_paths();
+
+/// Converts `input` by every available path, reading `block_size` bytes at a time and gathering
+/// the output in `output_buffer_size` bytes, and compares each with the portable path: the
+/// output, the count, the end and the line number. Returns what differs first, or "" when
+/// nothing does.
+std::string differences_between_paths(
+    quillon::InputFormat format, std::string_view input,
+    std::size_t block_size = quillon::kDefaultBlockSize,
+    std::size_t output_buffer_size = quillon::kDefaultOutputBufferSize);
+
 }  // namespace quillon_test

@@ -1,0 +1,262 @@
+#include "driver/simple_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/memory_io.h"
+
+namespace {
+
+using quillon::InputFormat;
+using quillon::ScanPath;
+
+constexpr InputFormat kLayouts[] = {InputFormat::A, InputFormat::B, InputFormat::C,
+                                    InputFormat::D, InputFormat::E, InputFormat::F};
+
+// Empty lines, passed over in every layout, that put enough bytes after the lines before them
+// for the fast way to take those.
+const std::string kFiller(200, '\n');
+
+quillon::ByteClasses classes_by_bytes(const unsigned char* bytes) {
+  quillon::ByteClasses classes;
+  for (std::uint32_t i = 0; i < quillon::kWindowSize; ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if (bytes[i] < 0x20) classes.control |= bit;
+    if (bytes[i] == ' ') classes.space |= bit;
+    if (bytes[i] == '.') classes.dot |= bit;
+    if (bytes[i] == '"') classes.quote |= bit;
+    if (bytes[i] == ',') classes.comma |= bit;
+    if (bytes[i] == '*') classes.asterisk |= bit;
+  }
+  return classes;
+}
+
+void expect_same_classes(const quillon::ByteClasses& got, const quillon::ByteClasses& expected,
+                         const char* name, int round) {
+  EXPECT_EQ(got.control, expected.control) << name << ", round " << round;
+  EXPECT_EQ(got.space, expected.space) << name << ", round " << round;
+  EXPECT_EQ(got.dot, expected.dot) << name << ", round " << round;
+  EXPECT_EQ(got.quote, expected.quote) << name << ", round " << round;
+  EXPECT_EQ(got.comma, expected.comma) << name << ", round " << round;
+  EXPECT_EQ(got.asterisk, expected.asterisk) << name << ", round " << round;
+}
+
+TEST(ByteClasses, EveryInstructionSetClassifiesAsTheBytesSay) {
+  // Every byte value at every position of the window, among bytes of every class.
+  unsigned char window[quillon::kWindowSize];
+  const unsigned char mix[] = {' ',  '.',  '"',  ',',  '*',  '\n', '\r', '\t', 0,
+                               0x1F, 0x20, 0x7F, 0x80, 0x9F, 0xA0, 0xE0, 0xFF, 'a'};
+  for (int round = 0; round < 256 * 4; ++round) {
+    for (std::uint32_t i = 0; i < quillon::kWindowSize; ++i) {
+      window[i] = mix[(i * 7 + static_cast<std::uint32_t>(round)) % sizeof mix];
+    }
+    window[round % quillon::kWindowSize] = static_cast<unsigned char>(round / 4);
+    const quillon::ByteClasses expected = classes_by_bytes(window);
+    const char* bytes = reinterpret_cast<const char*>(window);
+    if (quillon::scan_path_available(ScanPath::Sse2)) {
+      expect_same_classes(quillon::classify_window_sse2(bytes), expected, "SSE2", round);
+    }
+    if (quillon::scan_path_available(ScanPath::Avx2)) {
+      expect_same_classes(quillon::classify_window_avx2(bytes), expected, "AVX2", round);
+    }
+  }
+}
+
+// How many records and lines the fast way takes from the front of `list`, after the general way
+// has read its first record (and so the first block).
+struct Taken {
+  std::int64_t records = 0;
+  std::int64_t lines = 0;
+};
+
+Taken taken_fast(ScanPath path, InputFormat format, const std::string& list) {
+  quillon_test::MemorySource source{list};
+  quillon_test::MemoryReader memory;
+  quillon_test::open_memory_reader(memory, format, source);
+  EXPECT_EQ(quillon::read_next_record(memory.reader), quillon::ReadResult::Record);
+  const std::int64_t lines_before = memory.reader.lines.line_counter;
+  quillon_test::MemorySink sink;
+  std::vector<char> buffer(quillon::kDefaultOutputBufferSize);
+  quillon::OutputWriter out;
+  quillon::open_output_writer(out, quillon_test::write_to_memory, &sink, buffer);
+  Taken taken;
+  quillon::convert_simple_lines(path, memory.reader, out, taken.records);
+  taken.lines = memory.reader.lines.line_counter - lines_before;
+  return taken;
+}
+
+TEST(SimpleLines, TakesPlainLinesAndStopsBeforeTheFirstOtherOne) {
+  const std::string plain = "AREA.ONE ...... The first area\r\n";
+  const std::string plain_lines = plain + plain + plain;
+  struct Case {
+    const char* name;
+    std::string line;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"a plain line", plain, true},
+      {"62 bytes and LF", "TAG " + std::string(58, 'x') + "\n", true},
+      {"62 bytes and CR LF", "TAG " + std::string(58, 'x') + "\r\n", true},
+      {"63 bytes and LF", "TAG " + std::string(59, 'x') + "\n", false},
+      {"63 bytes and CR LF", "TAG " + std::string(59, 'x') + "\r\n", false},
+      {"a tab", "TAG\t.... area\n", false},
+      {"a lone CR", "TAG .... ar\rea\n", false},
+      {"a zero byte", std::string("TAG .... a\0rea\n", 15), false},
+      {"a format error", "NOSEPARATOR\n", false},
+  };
+  for (ScanPath path : quillon_test::available_scan_paths()) {
+    if (path == ScanPath::Portable) continue;
+    for (const Case& c : cases) {
+      const Taken taken =
+          taken_fast(path, InputFormat::A, plain + plain_lines + c.line + plain_lines + kFiller);
+      const std::int64_t lines = c.taken ? 7 + static_cast<std::int64_t>(kFiller.size()) - 128 : 3;
+      EXPECT_GE(taken.lines, lines) << c.name;
+      EXPECT_EQ(taken.records, c.taken ? 7 : 3) << c.name;
+    }
+    // The portable path takes nothing this way.
+    EXPECT_EQ(taken_fast(ScanPath::Portable, InputFormat::A, plain + plain_lines + kFiller).lines,
+              0);
+  }
+}
+
+// A plain entry in each layout, converted the fast way.
+std::string plain_entry(InputFormat format) {
+  switch (format) {
+    case InputFormat::A:
+      return "AREA.ONE ...... The first area\r\n";
+    case InputFormat::B:
+      return "AREA.ONE\r\n The first area\r\n";
+    case InputFormat::C:
+      return "AREA.ONE      \"The first area\"\n";
+    case InputFormat::D:
+      return "\"AREA.ONE\",\"The first area\"\r\n";
+    case InputFormat::E:
+      return "\"AREA.ONE\",The first area\n";
+    default:
+      return "* AREA.ONE ..... The first area\r\n";
+  }
+}
+
+// Lines that test the edges of the fast way, each tried in every layout after plain entries.
+TEST(SimpleLines, EveryPathConvertsEveryLineAlike) {
+  const std::string lines[] = {
+      "AREA.ONE ...... The first area\r\n",
+      "TAG\r\n Description of it\r\n",
+      "TAG      \"Quoted\"\n",
+      "\"TAG\",\"Quoted\"\r\n",
+      "\"TAG\",Plain\n",
+      "\"TAG\" , ,\"Plain\n",
+      "* TAG ..... Marked\r\n",
+      "TAG " + std::string(58, 'x') + "\r\n",
+      "TAG " + std::string(57, 'x') + " \r\n",
+      "TAG " + std::string(59, 'x') + "\r\n",
+      std::string(61, 'T') + " \n",
+      std::string(62, 'T') + "\n",
+      "\"" + std::string(58, 'T') + "\",\"\r\n",
+      "  \"  TAG  \"  ,  \"  DESC  \"  \r\n",
+      "\"TAG\"\"\",\"\"\"DESC\"\"\"\n",
+      "\"TAG\" ,, \t\"DESC\n",
+      "\"TAG\n",
+      "\"\"\n",
+      "   \r\n",
+      "T x\r\n",
+      "TAG .\r\n",
+      "TAG ....\r\n",
+      "TAG .... x\r\n",
+      "TAG .... xy  \r\n",
+      "** \r\n",
+      "***\r\n",
+      "*  TAG\r\n",
+      "*\t TAG . DESC\r\n",
+      " NOT A TAG\r\n",
+      " indented description\r\n",
+      "TAG\tTAB\r\n",
+      "TAG \x0b\x0c .. vt ff\r\n",
+      "TAG\rCR .. x\r\r\n",
+      "TAG \x80\x9f\xa0\xe0\xff .. \xc3\xa9t\xc3\xa9\r\n",
+      std::string("TAG .. \0zero\r\n", 14),
+      "\r\n",
+      "ab\n",
+  };
+  for (InputFormat format : kLayouts) {
+    const std::string plain = plain_entry(format);
+    for (const std::string& line : lines) {
+      const std::string list = plain + plain + line + plain + line + line + plain + kFiller;
+      for (std::size_t block : {std::size_t{133}, std::size_t{256}, quillon::kDefaultBlockSize}) {
+        EXPECT_EQ(quillon_test::differences_between_paths(format, list, block,
+                                                          quillon::kLongestOutputLine),
+                  "")
+            << static_cast<char>(format) << ": [" << line << "], blocks of " << block;
+      }
+    }
+  }
+}
+
+// Lists of entries with random pieces in them, which meet the edges nobody thought of. Most
+// entries keep to their layout, so that a list runs on past the first few lines.
+TEST(SimpleLines, EveryPathConvertsRandomListsAlike) {
+  const char* pieces[] = {"TAG",
+                          "area",
+                          " ",
+                          "  ",
+                          ".",
+                          "...",
+                          "\"",
+                          ",",
+                          "*",
+                          "\t",
+                          "\r",
+                          "\xc3\xa9",
+                          "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"};
+  const char* ends[] = {"\r\n", "\n", "\r\n", "\n", "\r\r\n", " \n"};
+  std::mt19937 random(20261220);
+  auto any = [&random](const auto& choices) {
+    return choices[random() % (sizeof choices / sizeof choices[0])];
+  };
+  auto field = [&]() {
+    std::string text = "AB";
+    for (unsigned n = random() % 5; n > 0; --n) text += random() % 3 ? "word" : any(pieces);
+    return text;
+  };
+  for (int round = 0; round < 200; ++round) {
+    for (InputFormat format : kLayouts) {
+      std::string list;
+      for (int i = 20 + static_cast<int>(random() % 200); i > 0; --i) {
+        const std::string tag = field();
+        const std::string description = field();
+        switch (format) {
+          case InputFormat::A:
+            list += tag + " ..." + any(pieces) + description;
+            break;
+          case InputFormat::B:
+            list += tag + any(ends) + " " + description;
+            break;
+          case InputFormat::C:
+            list += tag + "  \"" + description + "\"";
+            break;
+          case InputFormat::D:
+            list += "\"" + tag + "\"," + any(pieces) + "\"" + description + "\"";
+            break;
+          case InputFormat::E:
+            list += "\"" + tag + "\"," + any(pieces) + description;
+            break;
+          default:
+            list += any(pieces) + tag + " ." + any(pieces) + description;
+            break;
+        }
+        list += any(ends);
+      }
+      list += kFiller;
+      const std::size_t block = 129 + random() % 300;
+      const std::size_t output = quillon::kLongestOutputLine + random() % 300;
+      ASSERT_EQ(quillon_test::differences_between_paths(format, list, block, output), "")
+          << static_cast<char>(format) << ", round " << round << ": [" << list << "]";
+    }
+  }
+}
+
+}  // namespace
