@@ -3,9 +3,9 @@
 // The rules of the six input layouts, written once for any kind of line text. The general way
 // reads a line as a std::string_view and its matchers look at the bytes (reader/patterns.h); the
 // fast way reads a short line together with the classes of its bytes (reader/line_text.h), and
-// the same matchers answer from those. Either kind of text offers size(), empty(), front() and
-// remove_prefix(), and the matchers scan_up_to, scan_run, scan_word, scan_to_line_end,
-// without_newline and trim_spaces, with one contract for both.
+// the same matchers answer from those. Either kind of text offers size(), empty(), front(),
+// operator[] and remove_prefix(), and the matchers skip_white_space, scan_up_to, scan_run,
+// scan_word, scan_to_line_end, without_newline and trim_spaces, with one contract for both.
 //
 // A `line` here is one line as the line source hands it out: its text, then its LF when it has
 // one, and no other LF.
@@ -42,11 +42,11 @@ inline std::string_view text_view(std::string_view text) {
 /// Whether a line may hold a record in every layout but B: at least four bytes long, and with a
 /// first word of at least two bytes. Every other line is passed over silently.
 template <class Text>
-bool may_hold_record(const Text& line) {
+bool may_hold_record(Text line) {
   if (line.size() < kShortestLine) return false;
-  Text rest = line;
-  Text word;
-  return scan_word(rest, word) && word.size() >= 2;
+  // The first word is long enough once two bytes of it are seen; the rest of it is not needed.
+  skip_white_space(line);
+  return line.size() >= 2 && !is_white_space(line[1]);
 }
 
 /// Trims both fields and sets them as the record's: trimming may empty them, and that still

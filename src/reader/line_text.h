@@ -91,6 +91,8 @@ struct LineText {
   bool empty() const { return end == begin; }
   /// The first byte; at the line's end that is the LF, whether or not a CR stands there.
   char front() const { return begin + 1 == line->size ? '\n' : line->bytes[begin]; }
+  /// Byte `at`; the line's end reads as a CR or an LF, both white space.
+  char operator[](std::size_t at) const { return line->bytes[begin + at]; }
   void remove_prefix(std::size_t count) { begin += static_cast<std::uint32_t>(count); }
 };
 
@@ -139,6 +141,13 @@ template <class Classifier>
 bool scan_run(LineText<Classifier>& rest, const ByteSet& set, LineText<Classifier>& field) {
   if (rest.empty()) return false;
   return take_until(rest, first_set(~mask_of(*rest.line, set), rest.begin, rest.end), field);
+}
+
+template <class Classifier>
+void skip_white_space(LineText<Classifier>& rest) {
+  if (rest.empty()) return;
+  const std::uint64_t white = rest.line->classes.space | rest.line->classes.control;
+  rest.begin = first_set(~white, rest.begin, rest.end);
 }
 
 template <class Classifier>

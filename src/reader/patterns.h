@@ -62,6 +62,13 @@ inline const char* skip_above_space(const char* from, const char* end) {
   return from;
 }
 
+/// Drops the white space at the front of `rest`.
+inline void skip_white_space(std::string_view& rest) {
+  std::size_t at = 0;
+  while (at < rest.size() && is_white_space(rest[at])) ++at;
+  rest.remove_prefix(at);
+}
+
 /// "%s": skips white space, then takes a run of bytes that are not white space.
 inline bool scan_word(std::string_view& rest, std::string_view& field) {
   const char* const end = rest.data() + rest.size();
