@@ -19,10 +19,10 @@ constexpr InputFormat kLayouts[] = {InputFormat::A, InputFormat::B, InputFormat:
 
 // Empty lines, passed over in every layout, that put enough bytes after the lines before them
 // for the fast way to take those.
-const std::string kFiller(200, '\n');
+const std::string kFiller(300, '\n');
 
-quillon::ByteClasses classes_by_bytes(const unsigned char* bytes) {
-  quillon::ByteClasses classes;
+quillon::ByteClasses<> classes_by_bytes(const unsigned char* bytes) {
+  quillon::ByteClasses<> classes;
   for (std::uint32_t i = 0; i < quillon::kWindowSize; ++i) {
     const std::uint64_t bit = std::uint64_t{1} << i;
     if (bytes[i] < 0x20) classes.control |= bit;
@@ -35,7 +35,7 @@ quillon::ByteClasses classes_by_bytes(const unsigned char* bytes) {
   return classes;
 }
 
-void expect_same_classes(const quillon::ByteClasses& got, const quillon::ByteClasses& expected,
+void expect_same_classes(const quillon::ByteClasses<>& got, const quillon::ByteClasses<>& expected,
                          const char* name, int round) {
   EXPECT_EQ(got.control, expected.control) << name << ", round " << round;
   EXPECT_EQ(got.space, expected.space) << name << ", round " << round;
@@ -55,7 +55,7 @@ TEST(ByteClasses, EveryInstructionSetClassifiesAsTheBytesSay) {
       window[i] = mix[(i * 7 + static_cast<std::uint32_t>(round)) % sizeof mix];
     }
     window[round % quillon::kWindowSize] = static_cast<unsigned char>(round / 4);
-    const quillon::ByteClasses expected = classes_by_bytes(window);
+    const quillon::ByteClasses<> expected = classes_by_bytes(window);
     const char* bytes = reinterpret_cast<const char*>(window);
     if (quillon::scan_path_available(ScanPath::Sse2)) {
       expect_same_classes(quillon::classify_window_sse2(bytes), expected, "SSE2", round);
@@ -101,8 +101,13 @@ TEST(SimpleLines, TakesPlainLinesAndStopsBeforeTheFirstOtherOne) {
       {"a plain line", plain, true},
       {"62 bytes and LF", "TAG " + std::string(58, 'x') + "\n", true},
       {"62 bytes and CR LF", "TAG " + std::string(58, 'x') + "\r\n", true},
-      {"63 bytes and LF", "TAG " + std::string(59, 'x') + "\n", false},
-      {"63 bytes and CR LF", "TAG " + std::string(59, 'x') + "\r\n", false},
+      {"63 bytes and LF", "TAG " + std::string(59, 'x') + "\n", true},
+      {"63 bytes and CR LF", "TAG " + std::string(59, 'x') + "\r\n", true},
+      {"126 bytes and LF", "TAG " + std::string(122, 'x') + "\n", true},
+      {"126 bytes and CR LF", "TAG " + std::string(122, 'x') + "\r\n", true},
+      {"127 bytes and LF", "TAG " + std::string(123, 'x') + "\n", false},
+      {"127 bytes and CR LF", "TAG " + std::string(123, 'x') + "\r\n", false},
+      {"a tab after 64 bytes", "TAG " + std::string(70, 'x') + "\t..\n", false},
       {"a tab", "TAG\t.... area\n", false},
       {"a lone CR", "TAG .... ar\rea\n", false},
       {"a zero byte", std::string("TAG .... a\0rea\n", 15), false},
@@ -113,7 +118,7 @@ TEST(SimpleLines, TakesPlainLinesAndStopsBeforeTheFirstOtherOne) {
     for (const Case& c : cases) {
       const Taken taken =
           taken_fast(path, InputFormat::A, plain + plain_lines + c.line + plain_lines + kFiller);
-      const std::int64_t lines = c.taken ? 7 + static_cast<std::int64_t>(kFiller.size()) - 128 : 3;
+      const std::int64_t lines = c.taken ? 7 + static_cast<std::int64_t>(kFiller.size()) - 256 : 3;
       EXPECT_GE(taken.lines, lines) << c.name;
       EXPECT_EQ(taken.records, c.taken ? 7 : 3) << c.name;
     }
@@ -154,6 +159,15 @@ TEST(SimpleLines, EveryPathConvertsEveryLineAlike) {
       "TAG " + std::string(58, 'x') + "\r\n",
       "TAG " + std::string(57, 'x') + " \r\n",
       "TAG " + std::string(59, 'x') + "\r\n",
+      "TAG " + std::string(60, 'x') + "\n",
+      "TAG " + std::string(121, 'x') + " \r\n",
+      "TAG " + std::string(122, 'x') + "\n",
+      "TAG " + std::string(123, 'x') + "\r\n",
+      "TAG " + std::string(124, 'x') + "\n",
+      "TAG " + std::string(60, ' ') + std::string(60, 'x') + "  \r\n",
+      "\"" + std::string(70, 'T') + "\",\"" + std::string(40, 'D') + "\"\r\n",
+      "* " + std::string(61, 'T') + " .. " + std::string(40, 'D') + "\r\n",
+      "TAG " + std::string(70, 'x') + "\t..\n",
       std::string(61, 'T') + " \n",
       std::string(62, 'T') + "\n",
       "\"" + std::string(58, 'T') + "\",\"\r\n",

@@ -40,7 +40,7 @@ void convert_simple_lines_avx2(RecordReader& reader, OutputWriter& out,
                                std::int64_t& records_written);
 
 /// Every class of the kWindowSize bytes at `bytes`, by one instruction set; for the tests.
-ByteClasses classify_window_sse2(const char* bytes);
-ByteClasses classify_window_avx2(const char* bytes);
+ByteClasses<> classify_window_sse2(const char* bytes);
+ByteClasses<> classify_window_avx2(const char* bytes);
 
 }  // namespace quillon

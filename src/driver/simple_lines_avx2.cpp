@@ -11,7 +11,7 @@ void convert_simple_lines_avx2(RecordReader& reader, OutputWriter& out,
   convert_lines<ClassifyAvx2>(reader, out, records_written);
 }
 
-ByteClasses classify_window_avx2(const char* bytes) {
+ByteClasses<> classify_window_avx2(const char* bytes) {
   return ClassifyAvx2::classify<kDotClass | kQuoteClass | kCommaClass | kAsteriskClass>(bytes);
 }
 

@@ -14,16 +14,19 @@
 
 namespace quillon {
 
-// A line is taken only when this many bytes of the buffer follow its start: the window of
-// classes, and the fixed-size copies of the fields, read up to 64 bytes from a field's start.
+// A line is taken only when this many bytes of the buffer follow its start: the windows of
+// classes, and the copies of its fields, in blocks of 32 bytes that end up to 31 bytes after
+// the field. A line classified in one window needs less.
 inline constexpr std::size_t kReadAhead = 2 * kWindowSize;
+inline constexpr std::size_t kWideReadAhead = 4 * kWindowSize;
+static_assert(kLongestClassifiedLine<std::uint64_t> + 31 <= kReadAhead);
+static_assert(kLongestClassifiedLine<WideMask> + 31 <= kWideReadAhead);
 
 // A record is appended only when this many bytes of the output buffer are free: it takes up to
-// the text of two lines and five bytes more, and the copy of its description writes up to 64
-// bytes from a start that follows the tag and two bytes.
-inline constexpr std::size_t kOutputRoom = 2 * kWindowSize + 8;
-static_assert(2 * (kLongestClassifiedLine - 1) + 5 <= kOutputRoom);
-static_assert((kLongestClassifiedLine - 1) + 2 + 64 <= kOutputRoom);
+// the text of two lines and five bytes more, and the copy of each field writes up to 31 bytes
+// after the field.
+inline constexpr std::size_t kOutputRoom = 4 * kWindowSize + 32;
+static_assert(2 * (kLongestClassifiedLine<WideMask> - 1) + 5 + 31 <= kOutputRoom);
 
 // The byte classes each layout's patterns name, beside controls and spaces.
 constexpr unsigned classes_of(InputFormat format) {
@@ -41,17 +44,17 @@ constexpr unsigned classes_of(InputFormat format) {
   }
 }
 
-// Classifies the line at `at`. False when the fast way does not take it: longer than a
-// classified line may be, or holding a control byte (a tab, a zero byte, a lone CR...) before
-// its LF. Else sets `consumed` to the bytes it takes up, its CR LF counted as two.
-template <class Classifier, unsigned kClasses>
-bool classify_line(const char* at, ClassifiedLine<Classifier>& line, std::uint32_t& consumed) {
-  line.bytes = at;
-  line.classes = Classifier::template classify<kClasses>(at);
-  // The first control byte, or the window's last byte when there is none before it.
-  const std::uint32_t end =
-      lowest_set(line.classes.control | std::uint64_t{1} << kLongestClassifiedLine);
-  if (end == kLongestClassifiedLine) return false;
+// Finds the end of the line classified in `line`. False when the fast way does not take it:
+// longer than the mask allows, or holding a control byte (a tab, a zero byte, a lone CR...)
+// before its LF. Else sets the line's size and `consumed`, the bytes it takes up, its CR LF
+// counted as two.
+template <class Classifier, class Mask>
+bool end_line(ClassifiedLine<Classifier, Mask>& line, std::uint32_t& consumed) {
+  constexpr std::uint32_t kLongest = kLongestClassifiedLine<Mask>;
+  // The first control byte, or the mask's last bit when there is none before it.
+  const std::uint32_t end = lowest_set(line.classes.control | Mask{1} << kLongest);
+  if (end == kLongest) return false;
+  const char* const at = line.bytes;
   if (at[end] == '\n') {
     consumed = end + 1;
   } else if (at[end] == '\r' && at[end + 1] == '\n') {
@@ -63,18 +66,43 @@ bool classify_line(const char* at, ClassifiedLine<Classifier>& line, std::uint32
   return true;
 }
 
-template <class Classifier>
-LineText<Classifier> whole(const ClassifiedLine<Classifier>& line) {
-  return LineText<Classifier>{&line, 0, line.size};
+template <class Classifier, class Mask>
+LineText<Classifier, Mask> whole(const ClassifiedLine<Classifier, Mask>& line) {
+  return LineText<Classifier, Mask>{&line, 0, line.size};
+}
+
+// Classifies the line at `at`, in one window or, when it is longer, in two, and hands its text
+// and the bytes it takes up to `take`. Returns false, with `take` not called, when the fast way
+// does not take the line; else what `take` returns.
+template <class Classifier, unsigned kClasses, class Take>
+bool with_line(const char* at, const char* buffer_end, Take&& take) {
+  ClassifiedLine<Classifier, std::uint64_t> line{at, Classifier::template classify<kClasses>(at)};
+  std::uint32_t consumed;
+  if (end_line(line, consumed)) return take(whole(line), consumed);
+  // A control byte within the window ends the line there, or makes it one to leave.
+  if ((line.classes.control & bits_below<std::uint64_t>(kLongestClassifiedLine<std::uint64_t>)) !=
+          0 ||
+      buffer_end - at < static_cast<std::ptrdiff_t>(kWideReadAhead)) {
+    return false;
+  }
+  ClassifiedLine<Classifier, WideMask> wide{
+      at, joined(line.classes, Classifier::template classify<kClasses>(at + kWindowSize))};
+  if (!end_line(wide, consumed)) return false;
+  return take(whole(wide), consumed);
 }
 
 // Copies a field of a classified line (or the constant description) in blocks of 32 bytes,
-// which read and write up to 64 bytes from its start.
+// which read and write up to 31 bytes after it.
 template <class Classifier>
 char* copy_short(char* to, std::string_view field) {
   if (field.empty()) return to;
   Classifier::copy32(to, field.data());
-  if (field.size() > 32) Classifier::copy32(to + 32, field.data() + 32);
+  if (field.size() > 32) {
+    Classifier::copy32(to + 32, field.data() + 32);
+    for (std::size_t done = 64; done < field.size(); done += 32) {
+      Classifier::copy32(to + done, field.data() + done);
+    }
+  }
   return to + field.size();
 }
 
@@ -107,42 +135,46 @@ template <class Classifier, InputFormat kFormat>
   LineSource& lines = reader.lines;
   if (lines.end - lines.begin < kReadAhead || out.limit - out.used < kOutputRoom) return;
   const char* at = lines.buffer + lines.begin;
-  const char* const last_line = lines.buffer + lines.end - kReadAhead;
+  const char* const buffer_end = lines.buffer + lines.end;
+  const char* const last_line = buffer_end - kReadAhead;
   char* to = out.buffer + out.used;
   const char* const last_record = out.buffer + out.limit - kOutputRoom;
   std::int64_t lines_taken = 0;
   std::int64_t records = 0;
 
-  while (at <= last_line && to <= last_record) {
-    ClassifiedLine<Classifier> line;
-    std::uint32_t consumed;
-    if (!classify_line<Classifier, kClasses>(at, line, consumed)) break;
+  // Takes one line (in layout B, a tag line and, with it, the description line after it) and
+  // moves on past it; false when the line is left to the general way.
+  auto take = [&](auto line, std::uint32_t consumed) {
     if constexpr (kFormat == InputFormat::B) {
-      LineText<Classifier> tag;
-      if (read_tag_line_b(whole(line), tag)) {
-        // The record is taken with its description line, or not at all.
+      decltype(line) tag;
+      if (read_tag_line_b(line, tag)) {
         const char* const next = at + consumed;
-        ClassifiedLine<Classifier> next_line;
-        std::uint32_t next_consumed;
-        LineText<Classifier> description;
+        auto take_description = [&](auto next_line, std::uint32_t next_consumed) {
+          decltype(next_line) description;
+          if (!read_description_line_b(next_line, description)) return false;
+          to = append_record<Classifier>(to, AreaRecord{text_view(tag), text_view(description)});
+          ++records;
+          ++lines_taken;
+          consumed += next_consumed;
+          return true;
+        };
         if (next > last_line ||
-            !classify_line<Classifier, kClasses>(next, next_line, next_consumed) ||
-            !read_description_line_b(whole(next_line), description)) {
-          break;
+            !with_line<Classifier, kClasses>(next, buffer_end, take_description)) {
+          return false;
         }
-        to = append_record<Classifier>(to, AreaRecord{text_view(tag), text_view(description)});
-        ++records;
-        ++lines_taken;
-        consumed += next_consumed;
       }
-    } else if (may_hold_record(whole(line))) {
+    } else if (may_hold_record(line)) {
       AreaRecord record;
-      if (read_layout<kFormat>(whole(line), record) != ReadResult::Record) break;
+      if (read_layout<kFormat>(line, record) != ReadResult::Record) return false;
       to = append_record<Classifier>(to, record);
       ++records;
     }
     ++lines_taken;
     at += consumed;
+    return true;
+  };
+  while (at <= last_line && to <= last_record) {
+    if (!with_line<Classifier, kClasses>(at, buffer_end, take)) break;
   }
 
   lines.begin = static_cast<std::size_t>(at - lines.buffer);

@@ -8,7 +8,7 @@ void convert_simple_lines_sse2(RecordReader& reader, OutputWriter& out,
   convert_lines<ClassifySse2>(reader, out, records_written);
 }
 
-ByteClasses classify_window_sse2(const char* bytes) {
+ByteClasses<> classify_window_sse2(const char* bytes) {
   return ClassifySse2::classify<kDotClass | kQuoteClass | kCommaClass | kAsteriskClass>(bytes);
 }
 

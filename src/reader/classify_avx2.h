@@ -45,10 +45,10 @@ struct ClassifyAvx2 {
   /// The classes of the kWindowSize bytes at `bytes`, those of `kClasses` (ByteClass flags)
   /// besides the controls and spaces.
   template <unsigned kClasses>
-  static ByteClasses classify(const char* bytes) {
+  static ByteClasses<> classify(const char* bytes) {
     const Window window{_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes)),
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32))};
-    ByteClasses classes;
+    ByteClasses<> classes;
     classes.control = controls(window);
     classes.space = equal_to(window, ' ');
     if constexpr ((kClasses & kDotClass) != 0) classes.dot = equal_to(window, '.');

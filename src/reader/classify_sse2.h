@@ -53,12 +53,12 @@ struct ClassifySse2 {
   /// The classes of the kWindowSize bytes at `bytes`, those of `kClasses` (ByteClass flags)
   /// besides the controls and spaces.
   template <unsigned kClasses>
-  static ByteClasses classify(const char* bytes) {
+  static ByteClasses<> classify(const char* bytes) {
     Window window;
     for (int i = 0; i < 4; ++i) {
       window.part[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
     }
-    ByteClasses classes;
+    ByteClasses<> classes;
     classes.control = controls(window);
     classes.space = equal_to(window, ' ');
     if constexpr ((kClasses & kDotClass) != 0) classes.dot = equal_to(window, '.');

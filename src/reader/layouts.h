@@ -92,8 +92,7 @@ ReadResult read_layout_c(Text line, AreaRecord& record) {
 template <class Text>
 Text after_opening_quote(Text line) {
   trim_spaces(line);
-  if (line.empty() || line.front() != '"') return Text{};
-  line.remove_prefix(1);
+  line.remove_prefix(!line.empty() && line.front() == '"' ? 1 : line.size());
   return line;
 }
 

@@ -1,18 +1,19 @@
 #pragma once
 
-// Line text for the fast way: a short line, together with the classes of the bytes of the window
-// it starts. The matchers and the trim of the layouts (reader/layouts.h) answer from those
-// classes, a few bit operations each, where the general matchers look at byte after byte.
+// Line text for the fast way: a line, together with the classes of the bytes of the window it
+// starts. The matchers and the trim of the layouts (reader/layouts.h) answer from those classes,
+// a few bit operations each, where the general matchers look at byte after byte.
 //
-// A classified line is at most kLongestClassifiedLine bytes, its LF included, and holds no byte
-// below 0x20 but that LF (or the CR of a CR LF pair, which stands where the LF stands once the
-// pair is folded). So the white space within it is the space, and the tab, the one byte of a
-// separator class not classified, never occurs in it. Every other line takes the general way.
+// The classes are masks, bit i for byte i of the window: 64-bit masks for a window of 64 bytes,
+// or 128-bit ones for two windows, for the fewer longer lines. A classified line is at most one
+// byte shorter than its window, its LF included, and holds no byte below 0x20 but that LF (or
+// the CR of a CR LF pair, which stands where the LF stands once the pair is folded). So the
+// white space within it is the space, and the tab, the one byte of a separator class not
+// classified, never occurs in it. Every other line takes the general way.
 //
 // Everything here is a template over the classifier that made the classes, so that each way of
 // classifying (SSE2, AVX2), built with its own instruction set, keeps its own copies.
 
-#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -22,21 +23,30 @@
 
 namespace quillon {
 
-/// The bytes a window of classes covers: the classes are 64-bit masks, bit i for byte i.
+/// The masks of two windows.
+__extension__ typedef unsigned __int128 WideMask;
+
+/// The bytes a classifier classifies at once.
 inline constexpr std::uint32_t kWindowSize = 64;
 
-/// The longest classified line, its LF included: one bit of each mask stays free for the end.
-inline constexpr std::uint32_t kLongestClassifiedLine = kWindowSize - 1;
+/// The bytes a mask covers.
+template <class Mask>
+inline constexpr std::uint32_t kMaskBits = 8 * sizeof(Mask);
 
-/// The classes of the bytes of one window. Controls (below 0x20) and spaces are always
+/// The longest line classified in a mask, its LF included: one bit stays free for the end.
+template <class Mask>
+inline constexpr std::uint32_t kLongestClassifiedLine = kMaskBits<Mask> - 1;
+
+/// The classes of the bytes of a window. Controls (below 0x20) and spaces are always
 /// classified; the others only for the layouts that name them (ByteClass below).
+template <class Mask = std::uint64_t>
 struct ByteClasses {
-  std::uint64_t control = 0;
-  std::uint64_t space = 0;
-  std::uint64_t dot = 0;
-  std::uint64_t quote = 0;
-  std::uint64_t comma = 0;
-  std::uint64_t asterisk = 0;
+  Mask control = 0;
+  Mask space = 0;
+  Mask dot = 0;
+  Mask quote = 0;
+  Mask comma = 0;
+  Mask asterisk = 0;
 };
 
 /// The optional classes, as flags: a layout classifies the bytes its patterns name.
@@ -47,13 +57,19 @@ enum ByteClass : unsigned {
   kAsteriskClass = 8,
 };
 
-/// The mask of the bits [0, end); `end` is at most 63.
-inline std::uint64_t bits_below(std::uint32_t end) {
-  return (std::uint64_t{1} << end) - 1;
+/// The classes of two windows, `first` then `second`.
+inline ByteClasses<WideMask> joined(const ByteClasses<>& first, const ByteClasses<>& second) {
+  auto join = [](std::uint64_t low, std::uint64_t high) {
+    return static_cast<WideMask>(high) << 64 | low;
+  };
+  return ByteClasses<WideMask>{
+      join(first.control, second.control), join(first.space, second.space),
+      join(first.dot, second.dot),         join(first.quote, second.quote),
+      join(first.comma, second.comma),     join(first.asterisk, second.asterisk)};
 }
 
-// The lowest and the highest set bit of a mask known not to be zero: one instruction each, where
-// std::countr_zero and std::bit_width first test for zero.
+// The lowest and the highest set bit of a mask known not to be zero: one instruction each for
+// 64 bits, where std::countr_zero and std::bit_width first test for zero.
 inline std::uint32_t lowest_set(std::uint64_t mask) {
   assert(mask != 0);
   return static_cast<std::uint32_t>(__builtin_ctzll(mask));
@@ -62,28 +78,44 @@ inline std::uint32_t highest_set(std::uint64_t mask) {
   assert(mask != 0);
   return static_cast<std::uint32_t>(63 - __builtin_clzll(mask));
 }
+inline std::uint32_t lowest_set(WideMask mask) {
+  const auto low = static_cast<std::uint64_t>(mask);
+  return low != 0 ? lowest_set(low) : 64 + lowest_set(static_cast<std::uint64_t>(mask >> 64));
+}
+inline std::uint32_t highest_set(WideMask mask) {
+  const auto high = static_cast<std::uint64_t>(mask >> 64);
+  return high != 0 ? 64 + highest_set(high) : highest_set(static_cast<std::uint64_t>(mask));
+}
+
+/// The mask of the bits [0, end); `end` is below kMaskBits.
+template <class Mask>
+Mask bits_below(std::uint32_t end) {
+  return (Mask{1} << end) - 1;
+}
 
 /// The offset of the first byte of [from, to) whose bit is set in `mask`, or `to` when there
-/// is none; `to` is at most 63.
-inline std::uint32_t first_set(std::uint64_t mask, std::uint32_t from, std::uint32_t to) {
-  assert(from <= to && to < kWindowSize);
-  return from + lowest_set((mask | std::uint64_t{1} << to) >> from);
+/// is none; `to` is below kMaskBits.
+template <class Mask>
+std::uint32_t first_set(Mask mask, std::uint32_t from, std::uint32_t to) {
+  assert(from <= to && to < kMaskBits<Mask>);
+  return from + lowest_set((mask | Mask{1} << to) >> from);
 }
 
 /// A line as a classifier saw it.
-template <class Classifier>
+template <class Classifier, class Mask>
 struct ClassifiedLine {
   const char* bytes = nullptr;
-  ByteClasses classes;
+  ByteClasses<Mask> classes;
   std::uint32_t size = 0;  // the line's size, its (folded) LF at size - 1
 };
 
 /// A part of a classified line, [begin, end): the rest of a line or a field cut from it. Offers
-/// what a std::string_view offers the layouts. Text made empty by the layouts keeps its line;
-/// only text that was never set has none.
-template <class Classifier>
+/// what a std::string_view offers the layouts. Text made empty by the layouts keeps its line:
+/// the matchers, which take the rest of a line, find nothing in it without testing for it. Only
+/// a field that was never set has no line.
+template <class Classifier, class Mask>
 struct LineText {
-  const ClassifiedLine<Classifier>* line = nullptr;
+  const ClassifiedLine<Classifier, Mask>* line = nullptr;
   std::uint32_t begin = 0;
   std::uint32_t end = 0;
 
@@ -96,94 +128,89 @@ struct LineText {
   void remove_prefix(std::size_t count) { begin += static_cast<std::uint32_t>(count); }
 };
 
-template <class Classifier>
-std::string_view text_view(const LineText<Classifier>& text) {
+template <class Classifier, class Mask>
+std::string_view text_view(const LineText<Classifier, Mask>& text) {
   if (text.line == nullptr) return {};
   // A field never reaches the line's end: that byte may still be the CR of a CR LF pair.
-  assert(text.end < text.line->size);
+  assert(text.empty() || text.end < text.line->size);
   return std::string_view(text.line->bytes + text.begin, text.size());
 }
 
 /// The mask of the bytes of `set`, which holds only classified bytes (and perhaps a tab, never
 /// met in a classified line). With `set` a constant, this folds to the few masks it names.
-template <class Classifier>
-std::uint64_t mask_of(const ClassifiedLine<Classifier>& line, const ByteSet& set) {
-  const ByteClasses& c = line.classes;
+template <class Mask>
+Mask mask_of(const ByteClasses<Mask>& c, const ByteSet& set) {
   assert(!set['\n'] && !set['\r']);
   return (set[' '] ? c.space : 0) | (set['.'] ? c.dot : 0) | (set['"'] ? c.quote : 0) |
          (set[','] ? c.comma : 0) | (set['*'] ? c.asterisk : 0);
 }
 
 /// The mask of the single byte `stop`.
-template <class Classifier>
-std::uint64_t mask_of(const ClassifiedLine<Classifier>& line, char stop) {
-  const ByteClasses& c = line.classes;
+template <class Mask>
+Mask mask_of(const ByteClasses<Mask>& c, char stop) {
   assert(stop == ' ' || stop == '"');
   return stop == ' ' ? c.space : c.quote;
 }
 
 /// Cuts [rest.begin, stop) off `rest` into `field`; refuses an empty run, as take_run does.
-template <class Classifier>
-bool take_until(LineText<Classifier>& rest, std::uint32_t stop, LineText<Classifier>& field) {
+template <class Classifier, class Mask>
+bool take_until(LineText<Classifier, Mask>& rest, std::uint32_t stop,
+                LineText<Classifier, Mask>& field) {
   if (stop == rest.begin) return false;
-  field = LineText<Classifier>{rest.line, rest.begin, stop};
+  field = LineText<Classifier, Mask>{rest.line, rest.begin, stop};
   rest.begin = stop;
   return true;
 }
 
-template <class Classifier>
-bool scan_up_to(LineText<Classifier>& rest, char stop, LineText<Classifier>& field) {
-  if (rest.empty()) return false;
-  return take_until(rest, first_set(mask_of(*rest.line, stop), rest.begin, rest.end), field);
+template <class Classifier, class Mask>
+void skip_white_space(LineText<Classifier, Mask>& rest) {
+  const Mask white = rest.line->classes.space | rest.line->classes.control;
+  rest.begin = first_set<Mask>(~white, rest.begin, rest.end);
 }
 
-template <class Classifier>
-bool scan_run(LineText<Classifier>& rest, const ByteSet& set, LineText<Classifier>& field) {
-  if (rest.empty()) return false;
-  return take_until(rest, first_set(~mask_of(*rest.line, set), rest.begin, rest.end), field);
+template <class Classifier, class Mask>
+bool scan_up_to(LineText<Classifier, Mask>& rest, char stop, LineText<Classifier, Mask>& field) {
+  const Mask stops = mask_of(rest.line->classes, stop);
+  return take_until(rest, first_set(stops, rest.begin, rest.end), field);
 }
 
-template <class Classifier>
-void skip_white_space(LineText<Classifier>& rest) {
-  if (rest.empty()) return;
-  const std::uint64_t white = rest.line->classes.space | rest.line->classes.control;
-  rest.begin = first_set(~white, rest.begin, rest.end);
+template <class Classifier, class Mask>
+bool scan_run(LineText<Classifier, Mask>& rest, const ByteSet& set,
+              LineText<Classifier, Mask>& field) {
+  const Mask outside = ~mask_of(rest.line->classes, set);
+  return take_until(rest, first_set(outside, rest.begin, rest.end), field);
 }
 
-template <class Classifier>
-bool scan_word(LineText<Classifier>& rest, LineText<Classifier>& field) {
-  if (rest.empty()) return false;
-  const std::uint64_t white = rest.line->classes.space | rest.line->classes.control;
-  LineText<Classifier> word = rest;
-  word.begin = first_set(~white, rest.begin, rest.end);
+template <class Classifier, class Mask>
+bool scan_word(LineText<Classifier, Mask>& rest, LineText<Classifier, Mask>& field) {
+  const Mask white = rest.line->classes.space | rest.line->classes.control;
+  LineText<Classifier, Mask> word = rest;
+  word.begin = first_set<Mask>(~white, rest.begin, rest.end);
   if (!take_until(word, first_set(white, word.begin, word.end), field)) return false;
   rest.begin = word.begin;
   return true;
 }
 
-template <class Classifier>
-LineText<Classifier> without_newline(LineText<Classifier> text) {
+template <class Classifier, class Mask>
+LineText<Classifier, Mask> without_newline(LineText<Classifier, Mask> text) {
   if (!text.empty() && text.end == text.line->size) --text.end;
   return text;
 }
 
-template <class Classifier>
-bool scan_to_line_end(LineText<Classifier>& rest, LineText<Classifier>& field) {
+template <class Classifier, class Mask>
+bool scan_to_line_end(LineText<Classifier, Mask>& rest, LineText<Classifier, Mask>& field) {
   return take_until(rest, without_newline(rest).end, field);
 }
 
-template <class Classifier>
-void trim_spaces(LineText<Classifier>& text) {
+template <class Classifier, class Mask>
+void trim_spaces(LineText<Classifier, Mask>& text) {
   if (text.empty()) return;
-  const std::uint64_t kept = ~text.line->classes.space;
+  const Mask kept = ~text.line->classes.space;
   const std::uint32_t begin = first_set(kept, text.begin, text.end);
-  if (begin == text.end) {
-    text.end = text.begin;
-    return;
-  }
-  // Past the last byte that is not a space, which is at `begin` or after it.
-  const std::uint32_t end = highest_set(kept & bits_below(text.end)) + 1;
-  if (end - begin < 2) {
+  // Past the last byte before the end that is not a space: at `begin` or after it when there is
+  // one from `begin` on, else before the text (or 1, bit 0 standing in for none at all).
+  const std::uint32_t end = highest_set((kept & bits_below<Mask>(text.end)) | 1) + 1;
+  if (end < begin + 2) {
     text.end = text.begin;
     return;
   }
