@@ -3,6 +3,7 @@
 // The fast way's loop, for one classifier and one layout. Included by the source of each
 // instruction set, which builds it with that set.
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -15,18 +16,20 @@
 namespace quillon {
 
 // A line is taken only when this many bytes of the buffer follow its start: the windows of
-// classes, and the copies of its fields, in blocks of 32 bytes that end up to 31 bytes after
-// the field. A line classified in one window needs less.
+// classes, and the copies of its fields (copy_field), 64 bytes from a field's start at least and
+// up to 31 bytes after its end. A line classified in one window needs less.
 inline constexpr std::size_t kReadAhead = 2 * kWindowSize;
 inline constexpr std::size_t kWideReadAhead = 4 * kWindowSize;
-static_assert(kLongestClassifiedLine<std::uint64_t> + 31 <= kReadAhead);
+static_assert(kLongestClassifiedLine<std::uint64_t> - 1 + 64 <= kReadAhead);
+static_assert(kLongestClassifiedLine<WideMask> - 1 + 64 <= kWideReadAhead);
 static_assert(kLongestClassifiedLine<WideMask> + 31 <= kWideReadAhead);
 
 // A record is appended only when this many bytes of the output buffer are free: it takes up to
-// the text of two lines and five bytes more, and the copy of each field writes up to 31 bytes
-// after the field.
+// the text of two lines and five bytes more, and the copy of each field writes 64 bytes from
+// its start at least and up to 31 bytes after its end.
 inline constexpr std::size_t kOutputRoom = 4 * kWindowSize + 32;
 static_assert(2 * (kLongestClassifiedLine<WideMask> - 1) + 5 + 31 <= kOutputRoom);
+static_assert(kLongestClassifiedLine<WideMask> - 1 + 2 + 64 <= kOutputRoom);
 
 // The byte classes each layout's patterns name, beside controls and spaces.
 constexpr unsigned classes_of(InputFormat format) {
@@ -55,10 +58,10 @@ bool end_line(ClassifiedLine<Classifier, Mask>& line, std::uint32_t& consumed) {
   const std::uint32_t end = lowest_set(line.classes.control | Mask{1} << kLongest);
   if (end == kLongest) return false;
   const char* const at = line.bytes;
-  if (at[end] == '\n') {
-    consumed = end + 1;
-  } else if (at[end] == '\r' && at[end + 1] == '\n') {
+  if (std::memcmp(at + end, "\r\n", 2) == 0) {
     consumed = end + 2;
+  } else if (at[end] == '\n') {
+    consumed = end + 1;
   } else {
     return false;
   }
@@ -91,14 +94,14 @@ bool with_line(const char* at, const char* buffer_end, Take&& take) {
   return take(whole(wide), consumed);
 }
 
-// Copies a field of a classified line (or the constant description) in blocks of 32 bytes,
-// which read and write up to 31 bytes after it.
-template <class Classifier>
-char* copy_short(char* to, std::string_view field) {
-  if (field.empty()) return to;
+// Copies a field of a classified line (or the constant description, or nothing from the
+// padding) in blocks of 32 bytes: 64 bytes whatever its size, more for a longer field of a line
+// in two windows, up to 31 bytes after it.
+template <class Classifier, bool kWide>
+char* copy_field(char* to, std::string_view field) {
   Classifier::copy32(to, field.data());
-  if (field.size() > 32) {
-    Classifier::copy32(to + 32, field.data() + 32);
+  Classifier::copy32(to + 32, field.data() + 32);
+  if constexpr (kWide) {
     for (std::size_t done = 64; done < field.size(); done += 32) {
       Classifier::copy32(to + done, field.data() + done);
     }
@@ -108,14 +111,19 @@ char* copy_short(char* to, std::string_view field) {
 
 // The output line of `record`, as write_record makes it. The last store writes one byte more,
 // which the next record overwrites or the buffer's room absorbs.
-template <class Classifier>
+template <class Classifier, bool kWide>
 char* append_record(char* to, const AreaRecord& record) {
-  to = copy_short<Classifier>(to, record.areatag);
+  to = copy_field<Classifier, kWide>(to, record.areatag);
   std::memcpy(to, ",\"", 2);
-  to = copy_short<Classifier>(to + 2, record.areadescription);
+  to = copy_field<Classifier, kWide>(to + 2, record.areadescription);
   std::memcpy(to, "\"\r\n", 4);
   return to + 3;
 }
+
+template <class Text>
+inline constexpr bool kWideText = false;
+template <class Classifier>
+inline constexpr bool kWideText<LineText<Classifier, WideMask>> = true;
 
 template <InputFormat kFormat, class Text>
 ReadResult read_layout(Text line, AreaRecord& record) {
@@ -152,7 +160,9 @@ template <class Classifier, InputFormat kFormat>
         auto take_description = [&](auto next_line, std::uint32_t next_consumed) {
           decltype(next_line) description;
           if (!read_description_line_b(next_line, description)) return false;
-          to = append_record<Classifier>(to, AreaRecord{text_view(tag), text_view(description)});
+          constexpr bool kWide = kWideText<decltype(tag)> || kWideText<decltype(description)>;
+          to = append_record<Classifier, kWide>(to,
+                                                AreaRecord{text_view(tag), text_view(description)});
           ++records;
           ++lines_taken;
           consumed += next_consumed;
@@ -166,7 +176,7 @@ template <class Classifier, InputFormat kFormat>
     } else if (may_hold_record(line)) {
       AreaRecord record;
       if (read_layout<kFormat>(line, record) != ReadResult::Record) return false;
-      to = append_record<Classifier>(to, record);
+      to = append_record<Classifier, kWideText<decltype(line)>>(to, record);
       ++records;
     }
     ++lines_taken;
@@ -178,6 +188,12 @@ template <class Classifier, InputFormat kFormat>
   }
 
   lines.begin = static_cast<std::size_t>(at - lines.buffer);
+  // The lines taken held no zero byte and no 0x1A, which are controls: what lay before them is
+  // searched as far as the line source needs it.
+  if (lines.searched_end < lines.begin) {
+    assert(lines.next_zero == lines.searched_end);
+    lines.searched_end = lines.next_zero = lines.begin;
+  }
   lines.line_counter += lines_taken;
   out.used = static_cast<std::size_t>(to - out.buffer);
   records_written += records;

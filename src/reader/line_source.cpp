@@ -10,6 +10,9 @@ namespace {
 
 constexpr char kEndOfText = 0x1A;
 
+// Bytes searched for 0x1A and zero bytes ahead of a line that needs it, at least.
+constexpr std::size_t kSearchAhead = 4096;
+
 // The offset of the first zero byte in [from, to), or `to` when there is none.
 std::size_t find_zero(const LineSource& source, std::size_t from, std::size_t to) {
   const char* buffer = source.buffer;
@@ -81,7 +84,7 @@ bool settle_encoding(LineSource& source, std::size_t& count, bool& at_end) {
     source.raw_end = source.capacity;
     source.raw_begin = source.capacity - raw;
     std::memmove(source.buffer + source.raw_begin, source.buffer + 2, raw);
-    source.begin = source.end = source.next_zero = 0;
+    source.begin = source.end = source.next_zero = source.searched_end = 0;
     return decode_more(source, count, at_end);
   }
   static constexpr unsigned char kUtf8Mark[] = {0xEF, 0xBB, 0xBF};
@@ -103,6 +106,7 @@ bool fill(LineSource& source) {
   if (source.begin > 0) {
     std::memmove(buffer, buffer + source.begin, pending);
     source.next_zero -= source.begin;
+    source.searched_end -= source.begin;
     source.begin = 0;
     source.end = pending;
   }
@@ -120,16 +124,25 @@ bool fill(LineSource& source) {
     }
   }
   if (at_end) source.input_ended = true;
-  if (const void* stop = std::memchr(buffer + source.end, kEndOfText, count)) {
-    count = static_cast<std::size_t>(static_cast<const char*>(stop) - (buffer + source.end));
-    source.input_ended = true;  // nothing after 0x1A is ever read
-  }
-  // Zero bytes are looked for once per block rather than once per line.
-  if (source.next_zero == source.end) {
-    source.next_zero = find_zero(source, source.end, source.end + count);
-  }
   source.end += count;
+  // A mark dropped or decoded may have moved the start past what was searched.
+  if (source.searched_end < source.begin) source.searched_end = source.next_zero = source.begin;
   return true;
+}
+
+// Searches the bytes after searched_end, up to `to` or the end of the buffer: cuts the input at a
+// 0x1A, which ends it for good (nothing after it is ever read), and finds the first zero byte
+// when none is known yet.
+void search(LineSource& source, std::size_t to) {
+  const std::size_t from = source.searched_end;
+  to = std::min(to, source.end);
+  if (from >= to) return;
+  if (const void* stop = std::memchr(source.buffer + from, kEndOfText, to - from)) {
+    source.end = to = static_cast<std::size_t>(static_cast<const char*>(stop) - source.buffer);
+    source.input_ended = true;
+  }
+  if (source.next_zero == from) source.next_zero = find_zero(source, from, to);
+  source.searched_end = to;
 }
 
 }  // namespace
@@ -154,6 +167,8 @@ LineStatus next_input_line_general(LineSource& source, std::string_view& line) {
   // after it cannot take it away.
   const char* newline = nullptr;
   for (;;) {
+    // The line, of at most kLineLimit + 1 bytes, lies within what is searched.
+    search(source, source.begin + std::max(kSearchAhead, kLineLimit + 1));
     const char* const start = source.buffer + source.begin;
     const std::size_t pending = source.end - source.begin;
     const std::size_t window = std::min(pending, kLineLimit + 1);
@@ -185,7 +200,7 @@ LineStatus next_input_line_general(LineSource& source, std::string_view& line) {
     // A zero byte ends the line's text. It lies before the line's LF, so also before a CR that
     // became the LF.
     length = source.next_zero - source.begin;
-    source.next_zero = find_zero(source, source.begin + consumed, source.end);
+    source.next_zero = find_zero(source, source.begin + consumed, source.searched_end);
   }
   source.begin += consumed;
   line = std::string_view(start, length);

@@ -53,13 +53,16 @@ using ReadBytes = std::ptrdiff_t (*)(void* context, char* buffer, std::size_t si
 enum class LineStatus { Line, EndOfInput, ReadError };
 
 // What holds between calls (checked by line_source_invariant in debug builds):
-//   - begin <= next_zero <= end <= capacity, and for UTF-16 input end <= raw_begin <= raw_end
-//     <= capacity whenever raw bytes wait to be decoded; raw bytes are only ever read to at least
-//     kDecodingGap + 1 bytes past the longest text that survives a move to the front (a line),
-//     so decoding always has its gap;
-//   - [begin, end) holds the bytes read but not yet handed out, with 0x1A and all after it
-//     already cut off;
-//   - next_zero is the offset of the first zero byte in [begin, end), or end when there is none;
+//   - begin <= next_zero <= searched_end <= end <= capacity, and for UTF-16 input end <=
+//     raw_begin <= raw_end <= capacity whenever raw bytes wait to be decoded; raw bytes are only
+//     ever read to at least kDecodingGap + 1 bytes past the longest text that survives a move to
+//     the front (a line), so decoding always has its gap;
+//   - [begin, end) holds the bytes read but not yet handed out;
+//   - [begin, searched_end) has been searched for 0x1A and zero bytes: a 0x1A there has been cut
+//     off with all after it, and next_zero is the offset of the first zero byte there, or
+//     searched_end when there is none. The bytes after searched_end are searched only when a
+//     line reaches them, a few KiB at a time, so that bytes that the fast way converts (and
+//     checks itself) are never searched;
 //   - the bytes move to the front of the buffer only when a line is not whole in it, inside
 //     next_input_line_general, so a line handed out stays valid until the next call;
 //   - once input_ended is set no read is made again; once read_failed is set every call
@@ -76,6 +79,7 @@ struct LineSource {
   std::size_t begin = 0;
   std::size_t end = 0;
   std::size_t next_zero = 0;
+  std::size_t searched_end = 0;
   std::uint64_t bytes_read = 0;
   Encoding encoding = Encoding::Undecided;
   Utf16Decoder utf16;
@@ -88,8 +92,8 @@ struct LineSource {
 };
 
 inline bool line_source_invariant(const LineSource& source) {
-  return source.begin <= source.next_zero && source.next_zero <= source.end &&
-         source.end <= source.capacity &&
+  return source.begin <= source.next_zero && source.next_zero <= source.searched_end &&
+         source.searched_end <= source.end && source.end <= source.capacity &&
          (source.raw_begin == source.raw_end ||
           (source.end <= source.raw_begin && source.raw_end <= source.capacity));
 }
@@ -113,8 +117,8 @@ inline std::size_t fold_crlf(char* start, std::size_t consumed) {
   return consumed - 1;
 }
 
-/// next_input_line for every line: refills the buffer, cuts over-long lines, ends the text at a
-/// zero byte, and reports the end of the input or a failed read.
+/// next_input_line for every line: searches and refills the buffer, cuts over-long lines, ends
+/// the text at a zero byte, and reports the end of the input or a failed read.
 LineStatus next_input_line_general(LineSource& source, std::string_view& line);
 
 /// Raises line_counter and hands out the text of the next line, with its LF when it has one.
@@ -128,7 +132,9 @@ inline LineStatus next_input_line(LineSource& source, std::string_view& line) {
   const void* newline = window > 0 ? std::memchr(start, '\n', window) : nullptr;
   if (newline == nullptr) return next_input_line_general(source, line);
   const auto consumed = static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1;
-  if (source.next_zero < source.begin + consumed) return next_input_line_general(source, line);
+  if (source.next_zero < source.begin + consumed || source.searched_end < source.begin + consumed) {
+    return next_input_line_general(source, line);
+  }
 
   ++source.line_counter;
   source.begin += consumed;

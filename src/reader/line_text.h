@@ -128,9 +128,13 @@ struct LineText {
   void remove_prefix(std::size_t count) { begin += static_cast<std::uint32_t>(count); }
 };
 
+/// What a field that was never set is a view into: the fast way copies fields in fixed blocks,
+/// as many bytes as a window from the field's start.
+inline constexpr char kNothing[kWindowSize] = {};
+
 template <class Classifier, class Mask>
 std::string_view text_view(const LineText<Classifier, Mask>& text) {
-  if (text.line == nullptr) return {};
+  if (text.line == nullptr) return std::string_view(kNothing, 0);
   // A field never reaches the line's end: that byte may still be the CR of a CR LF pair.
   assert(text.empty() || text.end < text.line->size);
   return std::string_view(text.line->bytes + text.begin, text.size());
