@@ -274,3 +274,40 @@ TEST(SimpleLines, EveryPathConvertsRandomListsAlike) {
 }
 
 }  // namespace
+
+// The fast way passes over bytes the line source has not searched yet: a 0x1A or a zero byte
+// among its lines still ends the input, or the line's text, where it stands.
+TEST(SimpleLines, EndOfTextAndZeroBytesAmongFastLines) {
+  const std::string entry = "AREA.ONE ...... The first area\r\n";
+  const std::string record = "AREA.ONE,\"The first area\"\r\n";
+  std::string before, after, converted_before, converted_after;
+  // More than the line source searches ahead of a line at once.
+  for (int i = 0; i < 300; ++i) before += entry, converted_before += record;
+  for (int i = 0; i < 10; ++i) after += entry, converted_after += record;
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string converted;  // what the line and those after it become
+  };
+  const Case cases[] = {
+      {"0x1A", "AREA.X ... cut here\x1a ignored\r\n", "AREA.X,\"cut here\"\r\n"},
+      {"0x1A first",
+       "\x1a"
+       "AREA.X ... ignored\r\n",
+       ""},
+      {"a zero byte", std::string("AREA.Z ... zero\0 lost\r\n", 23),
+       "AREA.Z,\"zero\"\r\n" + converted_after},
+  };
+  for (ScanPath path : quillon_test::available_scan_paths()) {
+    for (const Case& c : cases) {
+      for (std::size_t block : {std::size_t{300}, std::size_t{1000}, quillon::kDefaultBlockSize}) {
+        std::string output;
+        const quillon::Conversion conversion = quillon_test::convert_in_memory(
+            InputFormat::A, before + c.line + after, output, block, path);
+        EXPECT_EQ(conversion.end, quillon::RunEnd::Converted) << c.name;
+        EXPECT_EQ(output, converted_before + c.converted)
+            << c.name << ", blocks of " << block << ", path " << static_cast<int>(path);
+      }
+    }
+  }
+}

@@ -132,9 +132,9 @@ inline LineStatus next_input_line(LineSource& source, std::string_view& line) {
   const void* newline = window > 0 ? std::memchr(start, '\n', window) : nullptr;
   if (newline == nullptr) return next_input_line_general(source, line);
   const auto consumed = static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1;
-  if (source.next_zero < source.begin + consumed || source.searched_end < source.begin + consumed) {
-    return next_input_line_general(source, line);
-  }
+  // next_zero is at most searched_end, so a line that runs past what is searched goes the
+  // general way as well.
+  if (source.next_zero < source.begin + consumed) return next_input_line_general(source, line);
 
   ++source.line_counter;
   source.begin += consumed;
