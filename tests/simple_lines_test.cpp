@@ -56,6 +56,7 @@ TEST(ByteClasses, EveryInstructionSetClassifiesAsTheBytesSay) {
     }
     window[round % quillon::kWindowSize] = static_cast<unsigned char>(round / 4);
     const quillon::ByteClasses<> expected = classes_by_bytes(window);
+#if QUILLON_X86_PATHS
     const char* bytes = reinterpret_cast<const char*>(window);
     if (quillon::scan_path_available(ScanPath::Sse2)) {
       expect_same_classes(quillon::classify_window_sse2(bytes), expected, "SSE2", round);
@@ -63,6 +64,10 @@ TEST(ByteClasses, EveryInstructionSetClassifiesAsTheBytesSay) {
     if (quillon::scan_path_available(ScanPath::Avx2)) {
       expect_same_classes(quillon::classify_window_avx2(bytes), expected, "AVX2", round);
     }
+#else
+    // A build of the portable way alone has no classifier to test.
+    (void)expected;
+#endif
   }
 }
 
