@@ -34,24 +34,19 @@ ScanPath fastest_scan_path() {
   return ScanPath::Portable;
 }
 
-void convert_simple_lines(ScanPath path, RecordReader& reader, OutputWriter& out,
-                          std::int64_t& records_written) {
+void convert_simple_lines([[maybe_unused]] ScanPath path, [[maybe_unused]] RecordReader& reader,
+                          [[maybe_unused]] OutputWriter& out,
+                          [[maybe_unused]] std::int64_t& records_written) {
+#if QUILLON_X86_PATHS
   switch (path) {
     case ScanPath::Portable:
       return;
     case ScanPath::Sse2:
-#if QUILLON_X86_PATHS
       return convert_simple_lines_sse2(reader, out, records_written);
-#else
-      return;
-#endif
     case ScanPath::Avx2:
-#if QUILLON_X86_PATHS
       return convert_simple_lines_avx2(reader, out, records_written);
-#else
-      return;
-#endif
   }
+#endif
 }
 
 }  // namespace quillon
