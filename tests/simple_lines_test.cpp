@@ -21,6 +21,8 @@ constexpr InputFormat kLayouts[] = {InputFormat::A, InputFormat::B, InputFormat:
 // for the fast way to take those.
 const std::string kFiller(300, '\n');
 
+// A build of the portable way alone has no classifier to test.
+#if QUILLON_X86_PATHS
 quillon::ByteClasses<> classes_by_bytes(const unsigned char* bytes) {
   quillon::ByteClasses<> classes;
   for (std::uint32_t i = 0; i < quillon::kWindowSize; ++i) {
@@ -56,7 +58,6 @@ TEST(ByteClasses, EveryInstructionSetClassifiesAsTheBytesSay) {
     }
     window[round % quillon::kWindowSize] = static_cast<unsigned char>(round / 4);
     const quillon::ByteClasses<> expected = classes_by_bytes(window);
-#if QUILLON_X86_PATHS
     const char* bytes = reinterpret_cast<const char*>(window);
     if (quillon::scan_path_available(ScanPath::Sse2)) {
       expect_same_classes(quillon::classify_window_sse2(bytes), expected, "SSE2", round);
@@ -64,12 +65,10 @@ TEST(ByteClasses, EveryInstructionSetClassifiesAsTheBytesSay) {
     if (quillon::scan_path_available(ScanPath::Avx2)) {
       expect_same_classes(quillon::classify_window_avx2(bytes), expected, "AVX2", round);
     }
-#else
-    // A build of the portable way alone has no classifier to test.
-    (void)expected;
-#endif
   }
 }
+
+#endif
 
 // How many records and lines the fast way takes from the front of `list`, after the general way
 // has read its first record (and so the first block).
