@@ -94,6 +94,33 @@ bool with_line(const char* at, const char* buffer_end, Take&& take) {
   return take(whole(wide), consumed);
 }
 
+// The classes of `classes` for the bytes from `count` on.
+template <class Mask>
+ByteClasses<Mask> shifted(const ByteClasses<Mask>& classes, std::uint32_t count) {
+  return ByteClasses<Mask>{classes.control >> count, classes.space >> count,
+                           classes.dot >> count,     classes.quote >> count,
+                           classes.comma >> count,   classes.asterisk >> count};
+}
+
+// with_line for the line after `previous`, which takes up `consumed` bytes: when it ends within
+// the window of `previous`, its classes are those already there.
+template <class Classifier, unsigned kClasses, class Take>
+bool with_next_line(const ClassifiedLine<Classifier, std::uint64_t>& previous,
+                    std::uint32_t consumed, const char* buffer_end, Take&& take) {
+  const char* const at = previous.bytes + consumed;
+  if (consumed < kWindowSize) {
+    // The bits of the bytes past the window are not known: the line and the bit after it must
+    // lie before them.
+    const std::uint32_t known = kWindowSize - consumed;
+    ClassifiedLine<Classifier, std::uint64_t> line{at, shifted(previous.classes, consumed)};
+    if ((line.classes.control & bits_below<std::uint64_t>(known - 1)) != 0) {
+      std::uint32_t next_consumed;
+      return end_line(line, next_consumed) && take(whole(line), next_consumed);
+    }
+  }
+  return with_line<Classifier, kClasses>(at, buffer_end, take);
+}
+
 // Copies a field of a classified line (or the constant description, or nothing from the
 // padding) in blocks of 32 bytes: 64 bytes whatever its size, more for a longer field of a line
 // in two windows, up to 31 bytes after it.
@@ -168,8 +195,11 @@ template <class Classifier, InputFormat kFormat>
           consumed += next_consumed;
           return true;
         };
-        if (next > last_line ||
-            !with_line<Classifier, kClasses>(next, buffer_end, take_description)) {
+        if (next > last_line) return false;
+        if constexpr (kWideText<decltype(line)>) {
+          if (!with_line<Classifier, kClasses>(next, buffer_end, take_description)) return false;
+        } else if (!with_next_line<Classifier, kClasses>(*line.line, consumed, buffer_end,
+                                                         take_description)) {
           return false;
         }
       }
