@@ -3,6 +3,7 @@
 // The fast way's loop, for one classifier and one layout. Included by the source of each
 // instruction set, which builds it with that set.
 
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -47,16 +48,23 @@ constexpr unsigned classes_of(InputFormat format) {
   }
 }
 
+// The offset of the first set bit of `mask`, or its width when there is none.
+inline std::uint32_t first_control(std::uint64_t mask) {
+  return static_cast<std::uint32_t>(std::countr_zero(mask));
+}
+inline std::uint32_t first_control(WideMask mask) {
+  return mask == 0 ? kMaskBits<WideMask> : lowest_set(mask);
+}
+
 // Finds the end of the line classified in `line`. False when the fast way does not take it:
 // longer than the mask allows, or holding a control byte (a tab, a zero byte, a lone CR...)
 // before its LF. Else sets the line's size and `consumed`, the bytes it takes up, its CR LF
 // counted as two.
 template <class Classifier, class Mask>
 bool end_line(ClassifiedLine<Classifier, Mask>& line, std::uint32_t& consumed) {
-  constexpr std::uint32_t kLongest = kLongestClassifiedLine<Mask>;
-  // The first control byte, or the mask's last bit when there is none before it.
-  const std::uint32_t end = lowest_set(line.classes.control | Mask{1} << kLongest);
-  if (end == kLongest) return false;
+  // The first control byte; at the mask's last bit or after it, there is none before it.
+  const std::uint32_t end = first_control(line.classes.control);
+  if (end >= kLongestClassifiedLine<Mask>) return false;
   const char* const at = line.bytes;
   if (std::memcmp(at + end, "\r\n", 2) == 0) {
     consumed = end + 2;

@@ -76,7 +76,7 @@ inline std::uint32_t lowest_set(std::uint64_t mask) {
 }
 inline std::uint32_t highest_set(std::uint64_t mask) {
   assert(mask != 0);
-  return static_cast<std::uint32_t>(63 - __builtin_clzll(mask));
+  return static_cast<std::uint32_t>(63 ^ __builtin_clzll(mask));  // the compilers' form of bsr
 }
 inline std::uint32_t lowest_set(WideMask mask) {
   const auto low = static_cast<std::uint64_t>(mask);
