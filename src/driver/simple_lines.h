@@ -2,10 +2,11 @@
 
 // The fast way through the common lines. Most lines of a list are short and plain: no tab or
 // other control byte but their line end, and whole in the buffer the line source has read. For
-// those, one step classifies the bytes of a window at the start of the line into 64-bit masks,
-// and the layout's rules (reader/layouts.h) answer from the masks; the fields go to the output
-// in fixed-size copies. It stops at the first line it does not take, which the general way
-// (read_next_record and write_record) then converts, with the same result by construction.
+// those, one step classifies the bytes of a window at the start of the line into 64-bit masks
+// (two windows and 128-bit masks for a line of over 62 bytes), and the layout's rules
+// (reader/layouts.h) answer from the masks; the fields go to the output in fixed-size copies. It
+// stops at the first line it does not take, which the general way (read_next_record and
+// write_record) then converts, with the same result by construction.
 
 #include <cstdint>
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The fast way's loop, for one classifier and one layout. Included by the source of each
-// instruction set, which builds it with that set.
+// instruction set, which builds it with that set: what is not a template over the classifier is
+// always inlined (see reader/line_text.h).
 
 #include <bit>
 #include <cassert>
@@ -49,10 +50,10 @@ constexpr unsigned classes_of(InputFormat format) {
 }
 
 // The offset of the first set bit of `mask`, or its width when there is none.
-inline std::uint32_t first_control(std::uint64_t mask) {
+[[gnu::always_inline]] inline std::uint32_t first_control(std::uint64_t mask) {
   return static_cast<std::uint32_t>(std::countr_zero(mask));
 }
-inline std::uint32_t first_control(WideMask mask) {
+[[gnu::always_inline]] inline std::uint32_t first_control(WideMask mask) {
   return mask == 0 ? kMaskBits<WideMask> : lowest_set(mask);
 }
 
@@ -104,7 +105,8 @@ bool with_line(const char* at, const char* buffer_end, Take&& take) {
 
 // The classes of `classes` for the bytes from `count` on.
 template <class Mask>
-ByteClasses<Mask> shifted(const ByteClasses<Mask>& classes, std::uint32_t count) {
+[[gnu::always_inline]] inline ByteClasses<Mask> shifted(const ByteClasses<Mask>& classes,
+                                                        std::uint32_t count) {
   return ByteClasses<Mask>{classes.control >> count, classes.space >> count,
                            classes.dot >> count,     classes.quote >> count,
                            classes.comma >> count,   classes.asterisk >> count};

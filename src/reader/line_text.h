@@ -11,8 +11,10 @@
 // white space within it is the space, and the tab, the one byte of a separator class not
 // classified, never occurs in it. Every other line takes the general way.
 //
-// Everything here is a template over the classifier that made the classes, so that each way of
-// classifying (SSE2, AVX2), built with its own instruction set, keeps its own copies.
+// Each way of classifying (SSE2, AVX2) is built in a source of its own, with its own instruction
+// set, and must keep its own copies of what it runs: the text and its matchers are templates over
+// the classifier that made the classes, and the helpers shared by both are always inlined, so
+// that the linker never picks one source's copy for the other.
 
 #include <cassert>
 #include <cstddef>
@@ -58,45 +60,47 @@ enum ByteClass : unsigned {
 };
 
 /// The classes of two windows, `first` then `second`.
-inline ByteClasses<WideMask> joined(const ByteClasses<>& first, const ByteClasses<>& second) {
-  auto join = [](std::uint64_t low, std::uint64_t high) {
-    return static_cast<WideMask>(high) << 64 | low;
-  };
+[[gnu::always_inline]] inline WideMask joined(std::uint64_t low, std::uint64_t high) {
+  return static_cast<WideMask>(high) << 64 | low;
+}
+[[gnu::always_inline]] inline ByteClasses<WideMask> joined(const ByteClasses<>& first,
+                                                           const ByteClasses<>& second) {
   return ByteClasses<WideMask>{
-      join(first.control, second.control), join(first.space, second.space),
-      join(first.dot, second.dot),         join(first.quote, second.quote),
-      join(first.comma, second.comma),     join(first.asterisk, second.asterisk)};
+      joined(first.control, second.control), joined(first.space, second.space),
+      joined(first.dot, second.dot),         joined(first.quote, second.quote),
+      joined(first.comma, second.comma),     joined(first.asterisk, second.asterisk)};
 }
 
 // The lowest and the highest set bit of a mask known not to be zero: one instruction each for
 // 64 bits, where std::countr_zero and std::bit_width first test for zero.
-inline std::uint32_t lowest_set(std::uint64_t mask) {
+[[gnu::always_inline]] inline std::uint32_t lowest_set(std::uint64_t mask) {
   assert(mask != 0);
   return static_cast<std::uint32_t>(__builtin_ctzll(mask));
 }
-inline std::uint32_t highest_set(std::uint64_t mask) {
+[[gnu::always_inline]] inline std::uint32_t highest_set(std::uint64_t mask) {
   assert(mask != 0);
   return static_cast<std::uint32_t>(63 ^ __builtin_clzll(mask));  // the compilers' form of bsr
 }
-inline std::uint32_t lowest_set(WideMask mask) {
+[[gnu::always_inline]] inline std::uint32_t lowest_set(WideMask mask) {
   const auto low = static_cast<std::uint64_t>(mask);
   return low != 0 ? lowest_set(low) : 64 + lowest_set(static_cast<std::uint64_t>(mask >> 64));
 }
-inline std::uint32_t highest_set(WideMask mask) {
+[[gnu::always_inline]] inline std::uint32_t highest_set(WideMask mask) {
   const auto high = static_cast<std::uint64_t>(mask >> 64);
   return high != 0 ? 64 + highest_set(high) : highest_set(static_cast<std::uint64_t>(mask));
 }
 
 /// The mask of the bits [0, end); `end` is below kMaskBits.
 template <class Mask>
-Mask bits_below(std::uint32_t end) {
+[[gnu::always_inline]] inline Mask bits_below(std::uint32_t end) {
   return (Mask{1} << end) - 1;
 }
 
 /// The offset of the first byte of [from, to) whose bit is set in `mask`, or `to` when there
 /// is none; `to` is below kMaskBits.
 template <class Mask>
-std::uint32_t first_set(Mask mask, std::uint32_t from, std::uint32_t to) {
+[[gnu::always_inline]] inline std::uint32_t first_set(Mask mask, std::uint32_t from,
+                                                      std::uint32_t to) {
   assert(from <= to && to < kMaskBits<Mask>);
   return from + lowest_set((mask | Mask{1} << to) >> from);
 }
@@ -143,7 +147,7 @@ std::string_view text_view(const LineText<Classifier, Mask>& text) {
 /// The mask of the bytes of `set`, which holds only classified bytes (and perhaps a tab, never
 /// met in a classified line). With `set` a constant, this folds to the few masks it names.
 template <class Mask>
-Mask mask_of(const ByteClasses<Mask>& c, const ByteSet& set) {
+[[gnu::always_inline]] inline Mask mask_of(const ByteClasses<Mask>& c, const ByteSet& set) {
   assert(!set['\n'] && !set['\r']);
   return (set[' '] ? c.space : 0) | (set['.'] ? c.dot : 0) | (set['"'] ? c.quote : 0) |
          (set[','] ? c.comma : 0) | (set['*'] ? c.asterisk : 0);
@@ -151,7 +155,7 @@ Mask mask_of(const ByteClasses<Mask>& c, const ByteSet& set) {
 
 /// The mask of the single byte `stop`.
 template <class Mask>
-Mask mask_of(const ByteClasses<Mask>& c, char stop) {
+[[gnu::always_inline]] inline Mask mask_of(const ByteClasses<Mask>& c, char stop) {
   assert(stop == ' ' || stop == '"');
   return stop == ' ' ? c.space : c.quote;
 }
