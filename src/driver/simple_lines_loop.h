@@ -184,8 +184,10 @@ template <class Classifier, InputFormat kFormat>
   const char* const last_line = buffer_end - kReadAhead;
   char* to = out.buffer + out.used;
   const char* const last_record = out.buffer + out.limit - kOutputRoom;
+  // Lines taken, and of those the lines passed over: every other line is a record (in layout B,
+  // two lines are). Counting the rare ones leaves the loop less to keep.
   std::int64_t lines_taken = 0;
-  std::int64_t records = 0;
+  std::int64_t passed_over = 0;
 
   // Takes one line (in layout B, a tag line and, with it, the description line after it) and
   // moves on past it; false when the line is left to the general way.
@@ -200,7 +202,6 @@ template <class Classifier, InputFormat kFormat>
           constexpr bool kWide = kWideText<decltype(tag)> || kWideText<decltype(description)>;
           to = append_record<Classifier, kWide>(to,
                                                 AreaRecord{text_view(tag), text_view(description)});
-          ++records;
           ++lines_taken;
           consumed += next_consumed;
           return true;
@@ -212,12 +213,15 @@ template <class Classifier, InputFormat kFormat>
                                                          take_description)) {
           return false;
         }
+      } else {
+        ++passed_over;
       }
     } else if (may_hold_record(line)) {
       AreaRecord record;
       if (read_layout<kFormat>(line, record) != ReadResult::Record) return false;
       to = append_record<Classifier, kWideText<decltype(line)>>(to, record);
-      ++records;
+    } else {
+      ++passed_over;
     }
     ++lines_taken;
     at += consumed;
@@ -236,7 +240,8 @@ template <class Classifier, InputFormat kFormat>
   }
   lines.line_counter += lines_taken;
   out.used = static_cast<std::size_t>(to - out.buffer);
-  records_written += records;
+  const std::int64_t record_lines = lines_taken - passed_over;
+  records_written += kFormat == InputFormat::B ? record_lines / 2 : record_lines;
 }
 
 // The loop for the reader's layout.

@@ -160,7 +160,10 @@ bool read_tag_line_b(Text line, Text& tag) {
 template <class Text>
 bool read_description_line_b(Text line, Text& description) {
   if (line.empty() || line.front() != ' ') return false;
+  // The indent goes with the spaces the trim removes; dropped first, it leaves the trim less to
+  // do.
   description = without_newline(line);
+  description.remove_prefix(1);
   trim_spaces(description);
   return true;
 }

@@ -213,7 +213,13 @@ bool scan_to_line_end(LineText<Classifier, Mask>& rest, LineText<Classifier, Mas
 template <class Classifier, class Mask>
 void trim_spaces(LineText<Classifier, Mask>& text) {
   if (text.empty()) return;
-  const Mask kept = ~text.line->classes.space;
+  const Mask spaces = text.line->classes.space;
+  // Most fields have no space at either end: then only the length rule is left.
+  if ((((spaces >> text.begin) | (spaces >> (text.end - 1))) & 1) == 0) {
+    if (text.size() < 2) text.end = text.begin;
+    return;
+  }
+  const Mask kept = ~spaces;
   const std::uint32_t begin = first_set(kept, text.begin, text.end);
   // Past the last byte before the end that is not a space: at `begin` or after it when there is
   // one from `begin` on, else before the text (or 1, bit 0 standing in for none at all).
