@@ -12,7 +12,8 @@ void convert_simple_lines_avx2(RecordReader& reader, OutputWriter& out,
 }
 
 ByteClasses<> classify_window_avx2(const char* bytes) {
-  return ClassifyAvx2::classify<kDotClass | kQuoteClass | kCommaClass | kAsteriskClass>(bytes);
+  return classify_bytes<kDotClass | kQuoteClass | kCommaClass | kAsteriskClass, ClassifyAvx2>(
+      bytes);
 }
 
 }  // namespace quillon

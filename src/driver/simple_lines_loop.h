@@ -88,7 +88,7 @@ LineText<Classifier, Mask> whole(const ClassifiedLine<Classifier, Mask>& line) {
 // does not take the line; else what `take` returns.
 template <class Classifier, unsigned kClasses, class Take>
 bool with_line(const char* at, const char* buffer_end, Take&& take) {
-  ClassifiedLine<Classifier, std::uint64_t> line{at, Classifier::template classify<kClasses>(at)};
+  ClassifiedLine<Classifier, std::uint64_t> line{at, classify_bytes<kClasses, Classifier>(at)};
   std::uint32_t consumed;
   if (end_line(line, consumed)) return take(whole(line), consumed);
   // A control byte within the window ends the line there, or makes it one to leave.
@@ -98,7 +98,7 @@ bool with_line(const char* at, const char* buffer_end, Take&& take) {
     return false;
   }
   ClassifiedLine<Classifier, WideMask> wide{
-      at, joined(line.classes, Classifier::template classify<kClasses>(at + kWindowSize))};
+      at, joined(line.classes, classify_bytes<kClasses, Classifier>(at + kWindowSize))};
   if (!end_line(wide, consumed)) return false;
   return take(whole(wide), consumed);
 }

@@ -9,7 +9,8 @@ void convert_simple_lines_sse2(RecordReader& reader, OutputWriter& out,
 }
 
 ByteClasses<> classify_window_sse2(const char* bytes) {
-  return ClassifySse2::classify<kDotClass | kQuoteClass | kCommaClass | kAsteriskClass>(bytes);
+  return classify_bytes<kDotClass | kQuoteClass | kCommaClass | kAsteriskClass, ClassifySse2>(
+      bytes);
 }
 
 }  // namespace quillon

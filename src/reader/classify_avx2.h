@@ -42,20 +42,10 @@ struct ClassifyAvx2 {
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
   }
 
-  /// The classes of the kWindowSize bytes at `bytes`, those of `kClasses` (ByteClass flags)
-  /// besides the controls and spaces.
-  template <unsigned kClasses>
-  static ByteClasses<> classify(const char* bytes) {
-    const Window window{_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes)),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32))};
-    ByteClasses<> classes;
-    classes.control = controls(window);
-    classes.space = equal_to(window, ' ');
-    if constexpr ((kClasses & kDotClass) != 0) classes.dot = equal_to(window, '.');
-    if constexpr ((kClasses & kQuoteClass) != 0) classes.quote = equal_to(window, '"');
-    if constexpr ((kClasses & kCommaClass) != 0) classes.comma = equal_to(window, ',');
-    if constexpr ((kClasses & kAsteriskClass) != 0) classes.asterisk = equal_to(window, '*');
-    return classes;
+  /// The kWindowSize bytes at `bytes`, for classify_bytes.
+  static Window load(const char* bytes) {
+    return Window{_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes)),
+                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32))};
   }
 };
 

@@ -50,22 +50,13 @@ struct ClassifySse2 {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), high);
   }
 
-  /// The classes of the kWindowSize bytes at `bytes`, those of `kClasses` (ByteClass flags)
-  /// besides the controls and spaces.
-  template <unsigned kClasses>
-  static ByteClasses<> classify(const char* bytes) {
+  /// The kWindowSize bytes at `bytes`, for classify_bytes.
+  static Window load(const char* bytes) {
     Window window;
     for (int i = 0; i < 4; ++i) {
       window.part[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
     }
-    ByteClasses<> classes;
-    classes.control = controls(window);
-    classes.space = equal_to(window, ' ');
-    if constexpr ((kClasses & kDotClass) != 0) classes.dot = equal_to(window, '.');
-    if constexpr ((kClasses & kQuoteClass) != 0) classes.quote = equal_to(window, '"');
-    if constexpr ((kClasses & kCommaClass) != 0) classes.comma = equal_to(window, ',');
-    if constexpr ((kClasses & kAsteriskClass) != 0) classes.asterisk = equal_to(window, '*');
-    return classes;
+    return window;
   }
 };
 

@@ -59,6 +59,24 @@ enum ByteClass : unsigned {
   kAsteriskClass = 8,
 };
 
+/// The classes of the kWindowSize bytes at `bytes`, those of `kClasses` (ByteClass flags) besides
+/// the controls and spaces, as `Classifier` finds them: it loads a window, and gives the mask of
+/// its controls and of its bytes equal to one byte.
+template <unsigned kClasses, class Classifier>
+ByteClasses<> classify_bytes(const char* bytes) {
+  const typename Classifier::Window window = Classifier::load(bytes);
+  ByteClasses<> classes;
+  classes.control = Classifier::controls(window);
+  classes.space = Classifier::equal_to(window, ' ');
+  if constexpr ((kClasses & kDotClass) != 0) classes.dot = Classifier::equal_to(window, '.');
+  if constexpr ((kClasses & kQuoteClass) != 0) classes.quote = Classifier::equal_to(window, '"');
+  if constexpr ((kClasses & kCommaClass) != 0) classes.comma = Classifier::equal_to(window, ',');
+  if constexpr ((kClasses & kAsteriskClass) != 0) {
+    classes.asterisk = Classifier::equal_to(window, '*');
+  }
+  return classes;
+}
+
 /// The classes of two windows, `first` then `second`.
 [[gnu::always_inline]] inline WideMask joined(std::uint64_t low, std::uint64_t high) {
   return static_cast<WideMask>(high) << 64 | low;
