@@ -62,9 +62,11 @@ TEST(ByteClasses, EveryInstructionSetClassifiesAsTheBytesSay) {
     if (quillon::scan_path_available(ScanPath::Sse2)) {
       expect_same_classes(quillon::classify_window_sse2(bytes), expected, "SSE2", round);
     }
+#if QUILLON_AVX2_PATH
     if (quillon::scan_path_available(ScanPath::Avx2)) {
       expect_same_classes(quillon::classify_window_avx2(bytes), expected, "AVX2", round);
     }
+#endif
   }
 }
 
@@ -122,14 +124,17 @@ TEST(SimpleLines, TakesPlainLinesAndStopsBeforeTheFirstOtherOne) {
     for (const Case& c : cases) {
       const Taken taken =
           taken_fast(path, InputFormat::A, plain + plain_lines + c.line + plain_lines + kFiller);
-      const std::int64_t lines = c.taken ? 7 + static_cast<std::int64_t>(kFiller.size()) - 256 : 3;
-      EXPECT_GE(taken.lines, lines) << c.name;
       EXPECT_EQ(taken.records, c.taken ? 7 : 3) << c.name;
+      if (c.taken) {
+        // Then the empty lines after it too, but for those in the last bytes it reads ahead.
+        EXPECT_GE(taken.lines, 7 + static_cast<std::int64_t>(kFiller.size()) - 256) << c.name;
+      } else {
+        EXPECT_EQ(taken.lines, 3) << c.name;
+      }
     }
-    // The portable path takes nothing this way.
-    EXPECT_EQ(taken_fast(ScanPath::Portable, InputFormat::A, plain + plain_lines + kFiller).lines,
-              0);
   }
+  // The portable path takes nothing this way.
+  EXPECT_EQ(taken_fast(ScanPath::Portable, InputFormat::A, plain + plain_lines + kFiller).lines, 0);
 }
 
 // A plain entry in each layout, converted the fast way.

@@ -209,9 +209,9 @@ bool scan_run(LineText<Classifier, Mask>& rest, const ByteSet& set,
 
 template <class Classifier, class Mask>
 bool scan_word(LineText<Classifier, Mask>& rest, LineText<Classifier, Mask>& field) {
-  const Mask white = rest.line->classes.space | rest.line->classes.control;
   LineText<Classifier, Mask> word = rest;
-  word.begin = first_set<Mask>(~white, rest.begin, rest.end);
+  skip_white_space(word);
+  const Mask white = rest.line->classes.space | rest.line->classes.control;
   if (!take_until(word, first_set(white, word.begin, word.end), field)) return false;
   rest.begin = word.begin;
   return true;

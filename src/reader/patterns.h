@@ -71,9 +71,10 @@ inline void skip_white_space(std::string_view& rest) {
 
 /// "%s": skips white space, then takes a run of bytes that are not white space.
 inline bool scan_word(std::string_view& rest, std::string_view& field) {
-  const char* const end = rest.data() + rest.size();
-  const char* start = rest.data();
-  while (start != end && is_white_space(*start)) ++start;
+  std::string_view word = rest;
+  skip_white_space(word);
+  const char* const end = word.data() + word.size();
+  const char* const start = word.data();
   const char* stop = skip_above_space(start, end);
   while (stop != end && !is_white_space(*stop)) ++stop;
   if (stop == start) return false;

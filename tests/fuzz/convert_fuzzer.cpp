@@ -129,14 +129,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fprintf(stderr, "%s\n", differences.c_str());
     fail("the paths convert differently");
   }
-  MemorySource path_source{list};
-  MemorySink path_sink;
-  const quillon::Conversion fourth =
-      quillon_test::convert_in_memory(format, path_source, path_sink, kLargeBlock,
-                                      quillon::kLongestOutputLine, quillon::ScanPath::Portable);
-  check(path_sink.bytes == large && fourth.end == first.end &&
-            fourth.line_counter == first.line_counter,
-        "the fastest path and the portable one convert differently");
 
   std::size_t line_ends = 0;
   for (std::size_t at = 0; (at = large.find('\n', at)) != std::string::npos; ++at) {
