@@ -10,8 +10,11 @@
 #   - short lists (40 KiB and 200 KiB in layout A), where the start of the process is what a user
 #     waits for: 200 paired runs against `cat in > out` (bench/startup.cpp);
 #   - the peak resident memory at 16 MiB, at the full size, and for a gibibyte on one line.
+#   - the same quillon built with SSE2 alone (-DQUILLON_AVX2=OFF) and with the general way alone
+#     (-DQUILLON_PORTABLE=ON), on each layout, paired with the same dd;
 # Every comparison program's output is checked: dd's, cat's and copy_lines' equal their input,
-# perl's equals quillon's, and the UTF-16 list converts to the bytes its twin does.
+# perl's and the other builds' equal quillon's, and the UTF-16 list converts to the bytes its
+# twin does.
 # With --callgrind it prints instead the user instructions per input byte of each layout, counted
 # by valgrind on a 4 MiB list, the run on an empty list subtracted: a figure that does not depend
 # on the machine's load.
@@ -38,6 +41,14 @@ layouts="A B C D E F"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 quillon="$build/quillon"
+# The same program with SSE2 alone, and with the general way alone.
+for way in sse2:-DQUILLON_AVX2=OFF portable:-DQUILLON_PORTABLE=ON; do
+  cmake -S "$top" -B "$build-${way%%:*}" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF \
+    "${way#*:}" >/dev/null
+  cmake --build "$build-${way%%:*}" -j "$(nproc)" --target quillon >/dev/null
+done
+sse2="$build-sse2/quillon"
+portable="$build-portable/quillon"
 make_list="$build/quillon_make_list"
 
 work=$(mktemp -d "${QUILLON_BENCH_DIR:-${TMPDIR:-/tmp}}/quillon-bench.XXXXXX")
@@ -58,7 +69,8 @@ if $callgrind; then
   : > "$work/empty.lst"
   empty=$(instructions "$quillon" A "$work/empty.lst" "$work/out.eco")
   echo "user instructions per input byte, 4 MiB lists, $empty for an empty list subtracted"
-  printf '%-9s %14s %10s\n' layout instructions "per byte"
+  echo "(the program as built, then with SSE2 alone, then with the general way alone)"
+  printf '%-9s %14s %10s %10s %10s\n' layout instructions "per byte" "SSE2" "general"
   for layout in $layouts A-UTF16; do
     letter=${layout%-UTF16}
     "$make_list" "$letter" "$bytes" > "$work/in.lst"
@@ -68,8 +80,11 @@ if $callgrind; then
     fi
     size=$(stat -c %s "$work/in.lst")
     count=$(instructions "$quillon" "$letter" "$work/in.lst" "$work/out.eco")
-    awk -v l="$layout" -v n="$count" -v e="$empty" -v s="$size" \
-      'BEGIN { printf "%-9s %14d %10.2f\n", l, n - e, (n - e) / s }'
+    count_sse2=$(instructions "$sse2" "$letter" "$work/in.lst" "$work/out.eco")
+    count_portable=$(instructions "$portable" "$letter" "$work/in.lst" "$work/out.eco")
+    awk -v l="$layout" -v n="$count" -v a="$count_sse2" -v p="$count_portable" -v e="$empty" \
+      -v s="$size" 'BEGIN { printf "%-9s %14d %10.2f %10.2f %10.2f\n", l, n - e, (n - e) / s,
+                            (a - e) / s, (p - e) / s }'
   done
   exit 0
 fi
@@ -112,6 +127,13 @@ perl -ne "$one_liner" "$work/A.lst" > "$work/perl.out"
 same "$work/perl.out" "$work/A.eco" "the perl one-liner"
 "$quillon" A "$work/A16.lst" "$work/A16.eco" > /dev/null
 same "$work/A16.eco" "$work/A.eco" "quillon on UTF-16"
+for layout in $layouts; do
+  "$quillon" "$layout" "$work/$layout.lst" "$work/own.eco" > /dev/null
+  "$sse2" "$layout" "$work/$layout.lst" "$work/sse2.eco" > /dev/null
+  same "$work/sse2.eco" "$work/own.eco" "quillon with SSE2 alone, layout $layout"
+  "$portable" "$layout" "$work/$layout.lst" "$work/portable.eco" > /dev/null
+  same "$work/portable.eco" "$work/own.eco" "quillon with the general way alone, layout $layout"
+done
 rm -f "$work"/*.out "$work"/*.eco
 
 for round in $(seq "$rounds"); do
@@ -120,9 +142,13 @@ for round in $(seq "$rounds"); do
     floor=$(timed dd if="$in" of="$work/out.eco" bs=256K status=none)
     own=$(timed "$quillon" "$layout" "$in" "$work/out.eco")
     copy=$(timed cat "$in")
+    narrow=$(timed "$sse2" "$layout" "$in" "$work/out.eco")
+    general=$(timed "$portable" "$layout" "$in" "$work/out.eco")
     echo "$own" >> "$work/$layout.seconds"
     ratio "$own" "$floor" >> "$work/$layout.dd"
     ratio "$own" "$copy" >> "$work/$layout.cat"
+    ratio "$narrow" "$floor" >> "$work/$layout.sse2"
+    ratio "$general" "$floor" >> "$work/$layout.portable"
   done
   floor=$(timed dd if="$work/A.lst" of="$work/out.eco" bs=256K status=none)
   lines=$(timed "$build/quillon_copy_lines" "$work/A.lst" "$work/out.eco")
@@ -139,15 +165,20 @@ done
 
 echo "$mib MiB per layout, median of $rounds paired, interleaved runs; $(nproc) cores, $(uname -sm);"
 echo "files on $(df --output=fstype "$work" | tail -n 1) ($work)"
-printf '%-7s %9s %9s %9s %14s %14s\n' layout "MiB/s" "x dd" "x cat" "RSS 16 MiB" "RSS $mib MiB"
+echo "(x dd SSE2 and x dd general: the same program with SSE2 alone, with the general way alone)"
+printf '%-7s %9s %9s %9s %14s %14s %11s %11s\n' layout "MiB/s" "x dd" "x cat" "RSS 16 MiB" \
+  "RSS $mib MiB" "x dd SSE2" "x dd general"
 for layout in $layouts; do
   seconds=$(median < "$work/$layout.seconds")
   to_dd=$(median < "$work/$layout.dd")
   to_cat=$(median < "$work/$layout.cat")
+  sse2_dd=$(median < "$work/$layout.sse2")
+  portable_dd=$(median < "$work/$layout.portable")
   small=$(peak_kib "$quillon" "$layout" "$work/$layout.small.lst" "$work/out.eco")
   large=$(peak_kib "$quillon" "$layout" "$work/$layout.lst" "$work/out.eco")
   awk -v l="$layout" -v m="$mib" -v s="$seconds" -v d="$to_dd" -v c="$to_cat" -v a="$small" \
-    -v b="$large" 'BEGIN { printf "%-7s %9.0f %9.2f %9.2f %10d KiB %10d KiB\n", l, m / s, d, c, a, b }'
+    -v b="$large" -v x="$sse2_dd" -v y="$portable_dd" \
+    'BEGIN { printf "%-7s %9.0f %9.2f %9.2f %10d KiB %10d KiB %11.2f %11.2f\n", l, m / s, d, c, a, b, x, y }'
 done
 huge=$(peak_kib sh -c "head -c 1073741824 /dev/zero | tr '\\0' x | '$quillon' F /dev/stdin '$work/out.eco'")
 rm -f "$work/out.eco"

@@ -5,7 +5,7 @@ namespace quillon {
 namespace {
 
 bool processor_has_avx2() {
-#if QUILLON_X86_PATHS
+#if QUILLON_AVX2_PATH
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
          __builtin_cpu_supports("bmi2");
@@ -44,7 +44,11 @@ void convert_simple_lines([[maybe_unused]] ScanPath path, [[maybe_unused]] Recor
     case ScanPath::Sse2:
       return convert_simple_lines_sse2(reader, out, records_written);
     case ScanPath::Avx2:
+#if QUILLON_AVX2_PATH
       return convert_simple_lines_avx2(reader, out, records_written);
+#else
+      return;
+#endif
   }
 #endif
 }
