@@ -131,9 +131,9 @@ bool with_next_line(const ClassifiedLine<Classifier, std::uint64_t>& previous,
   return with_line<Classifier, kClasses>(at, buffer_end, take);
 }
 
-// Copies a field of a classified line (or the constant description, or nothing from the
-// padding) in blocks of 32 bytes: 64 bytes whatever its size, more for a longer field of a line
-// in two windows, up to 31 bytes after it.
+// Copies a field of a classified line (or the constant description) in blocks of 32 bytes: 64
+// bytes whatever its size, more for a longer field of a line in two windows, up to 31 bytes
+// after it.
 template <class Classifier, bool kWide>
 char* copy_field(char* to, std::string_view field) {
   Classifier::copy32(to, field.data());

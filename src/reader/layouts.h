@@ -34,6 +34,13 @@ inline constexpr ByteSet kSeparatorF = byte_set(" .\t");
 inline constexpr char kNoDescriptionBytes[64] = "Not available";
 inline constexpr std::string_view kNoDescription{kNoDescriptionBytes, 13};
 
+/// Empty text at the start of `line`: where each layout starts the fields it cuts. A field that
+/// stays so keeps the line it was meant to come from, which spares the fast way a text without
+/// one to test for.
+inline std::string_view nothing_at(std::string_view line) {
+  return line.substr(0, 0);
+}
+
 /// The bytes of a piece of text, as the record shows them.
 inline std::string_view text_view(std::string_view text) {
   return text;
@@ -71,7 +78,8 @@ ReadResult finish_fields(Text tag, Text description, AreaRecord& record) {
 template <class Text>
 ReadResult read_layout_a(Text line, AreaRecord& record) {
   Text rest = line;
-  Text tag, separator, description;
+  const Text none = nothing_at(line);
+  Text tag = none, separator = none, description = none;
   if (scan_up_to(rest, ' ', tag) && scan_run(rest, kSeparatorA, separator)) {
     scan_to_line_end(rest, description);
   }
@@ -82,7 +90,8 @@ ReadResult read_layout_a(Text line, AreaRecord& record) {
 template <class Text>
 ReadResult read_layout_c(Text line, AreaRecord& record) {
   Text rest = line;
-  Text tag, description;
+  const Text none = nothing_at(line);
+  Text tag = none, description = none;
   if (scan_up_to(rest, ' ', tag)) scan_to_line_end(rest, description);
   return finish_fields(tag, description, record);
 }
@@ -101,7 +110,8 @@ Text after_opening_quote(Text line) {
 template <class Text>
 ReadResult read_layout_d(Text line, AreaRecord& record) {
   Text rest = after_opening_quote(line);
-  Text tag, skipped, description;
+  const Text none = nothing_at(line);
+  Text tag = none, skipped = none, description = none;
   if (scan_up_to(rest, '"', tag) && scan_run(rest, kQuotes, skipped) &&
       scan_up_to(rest, '"', skipped) && scan_run(rest, kQuotes, skipped)) {
     scan_up_to(rest, '"', description);
@@ -117,7 +127,8 @@ ReadResult read_layout_d(Text line, AreaRecord& record) {
 template <class Text>
 ReadResult read_layout_e(Text line, AreaRecord& record) {
   Text rest = after_opening_quote(line);
-  Text tag, separator, description;
+  const Text none = nothing_at(line);
+  Text tag = none, separator = none, description = none;
   if (scan_up_to(rest, '"', tag) && scan_run(rest, kSeparatorE, separator)) {
     scan_to_line_end(rest, description);
   }
@@ -129,7 +140,8 @@ ReadResult read_layout_e(Text line, AreaRecord& record) {
 template <class Text>
 ReadResult read_layout_f(Text line, AreaRecord& record) {
   Text rest = line;
-  Text skipped, tag, description;
+  const Text none = nothing_at(line);
+  Text skipped = none, tag = none, description = none;
   const bool described = scan_run(rest, kMarkerF, skipped) && scan_word(rest, tag) &&
                          scan_run(rest, kSeparatorF, skipped) &&
                          scan_to_line_end(rest, description);

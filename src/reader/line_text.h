@@ -133,8 +133,9 @@ struct ClassifiedLine {
 
 /// A part of a classified line, [begin, end): the rest of a line or a field cut from it. Offers
 /// what a std::string_view offers the layouts. Text made empty by the layouts keeps its line:
-/// the matchers, which take the rest of a line, find nothing in it without testing for it. Only
-/// a field that was never set has no line.
+/// the matchers, which take the rest of a line, find nothing in it without testing for it. The
+/// layouts start each field as nothing_at its line, so that every text they show has a line:
+/// one made without it may only be set.
 template <class Classifier, class Mask>
 struct LineText {
   const ClassifiedLine<Classifier, Mask>* line = nullptr;
@@ -150,13 +151,15 @@ struct LineText {
   void remove_prefix(std::size_t count) { begin += static_cast<std::uint32_t>(count); }
 };
 
-/// What a field that was never set is a view into: the fast way copies fields in fixed blocks,
-/// as many bytes as a window from the field's start.
-inline constexpr char kNothing[kWindowSize] = {};
+/// Empty text at the start of `line`.
+template <class Classifier, class Mask>
+LineText<Classifier, Mask> nothing_at(const LineText<Classifier, Mask>& line) {
+  return LineText<Classifier, Mask>{line.line, line.begin, line.begin};
+}
 
 template <class Classifier, class Mask>
 std::string_view text_view(const LineText<Classifier, Mask>& text) {
-  if (text.line == nullptr) return std::string_view(kNothing, 0);
+  assert(text.line != nullptr);
   // A field never reaches the line's end: that byte may still be the CR of a CR LF pair.
   assert(text.empty() || text.end < text.line->size);
   return std::string_view(text.line->bytes + text.begin, text.size());
