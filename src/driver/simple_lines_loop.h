@@ -184,9 +184,9 @@ template <class Classifier, InputFormat kFormat>
   const char* const last_line = buffer_end - kReadAhead;
   char* to = out.buffer + out.used;
   const char* const last_record = out.buffer + out.limit - kOutputRoom;
-  // Lines taken, and of those the lines passed over: every other line is a record (in layout B,
-  // two lines are). Counting the rare ones leaves the loop less to keep.
-  std::int64_t lines_taken = 0;
+  // The records appended and the lines passed over: every line taken is one or the other, or
+  // in layout B half a record.
+  std::int64_t records = 0;
   std::int64_t passed_over = 0;
 
   // Takes one line (in layout B, a tag line and, with it, the description line after it) and
@@ -202,7 +202,7 @@ template <class Classifier, InputFormat kFormat>
           constexpr bool kWide = kWideText<decltype(tag)> || kWideText<decltype(description)>;
           to = append_record<Classifier, kWide>(to,
                                                 AreaRecord{text_view(tag), text_view(description)});
-          ++lines_taken;
+          ++records;
           consumed += next_consumed;
           return true;
         };
@@ -220,10 +220,10 @@ template <class Classifier, InputFormat kFormat>
       AreaRecord record;
       if (read_layout<kFormat>(line, record) != ReadResult::Record) return false;
       to = append_record<Classifier, kWideText<decltype(line)>>(to, record);
+      ++records;
     } else {
       ++passed_over;
     }
-    ++lines_taken;
     at += consumed;
     return true;
   };
@@ -238,10 +238,9 @@ template <class Classifier, InputFormat kFormat>
     assert(lines.next_zero == lines.searched_end);
     lines.searched_end = lines.next_zero = lines.begin;
   }
-  lines.line_counter += lines_taken;
+  lines.line_counter += (kFormat == InputFormat::B ? 2 * records : records) + passed_over;
   out.used = static_cast<std::size_t>(to - out.buffer);
-  const std::int64_t record_lines = lines_taken - passed_over;
-  records_written += kFormat == InputFormat::B ? record_lines / 2 : record_lines;
+  records_written += records;
 }
 
 // The loop for the reader's layout.
