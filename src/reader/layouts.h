@@ -142,17 +142,15 @@ ReadResult read_layout_f(Text line, AreaRecord& record) {
   Text rest = line;
   const Text none = nothing_at(line);
   Text skipped = none, tag = none, description = none;
-  const bool described = scan_run(rest, kMarkerF, skipped) && scan_word(rest, tag) &&
-                         scan_run(rest, kSeparatorF, skipped) &&
-                         scan_to_line_end(rest, description);
-  trim_spaces(tag);
-  record.areatag = text_view(tag);
-  if (described) {
+  if (scan_run(rest, kMarkerF, skipped) && scan_word(rest, tag) &&
+      scan_run(rest, kSeparatorF, skipped) && scan_to_line_end(rest, description)) {
     trim_spaces(description);
     record.areadescription = text_view(description);
   } else {
     record.areadescription = kNoDescription;
   }
+  trim_spaces(tag);
+  record.areatag = text_view(tag);
   return ReadResult::Record;
 }
 
