@@ -228,7 +228,11 @@ LineText<Classifier, Mask> without_newline(LineText<Classifier, Mask> text) {
 
 template <class Classifier, class Mask>
 bool scan_to_line_end(LineText<Classifier, Mask>& rest, LineText<Classifier, Mask>& field) {
-  return take_until(rest, without_newline(rest).end, field);
+  // Ends before the LF when the rest reaches it; an empty rest at the line's end then stops
+  // before its start, and is refused as an empty run is.
+  const std::uint32_t stop = rest.end - (rest.end == rest.line->size ? 1 : 0);
+  if (stop <= rest.begin) return false;
+  return take_until(rest, stop, field);
 }
 
 template <class Classifier, class Mask>
