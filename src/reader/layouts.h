@@ -101,7 +101,11 @@ ReadResult read_layout_c(Text line, AreaRecord& record) {
 template <class Text>
 Text after_opening_quote(Text line) {
   trim_spaces(line);
-  line.remove_prefix(!line.empty() && line.front() == '"' ? 1 : line.size());
+  if (!line.empty() && line.front() == '"') [[likely]] {
+    line.remove_prefix(1);
+  } else {
+    line.remove_prefix(line.size());
+  }
   return line;
 }
 

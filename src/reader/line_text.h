@@ -240,7 +240,7 @@ void trim_spaces(LineText<Classifier, Mask>& text) {
   if (text.empty()) return;
   const Mask spaces = text.line->classes.space;
   // Most fields have no space at either end: then only the length rule is left.
-  if ((((spaces >> text.begin) | (spaces >> (text.end - 1))) & 1) == 0) {
+  if ((((spaces >> text.begin) | (spaces >> (text.end - 1))) & 1) == 0) [[likely]] {
     if (text.size() < 2) text.end = text.begin;
     return;
   }
