@@ -146,12 +146,13 @@ char* copy_field(char* to, std::string_view field) {
   return to + field.size();
 }
 
-// The output line of `record`, as write_record makes it. The last store writes one byte more,
-// which the next record overwrites or the buffer's room absorbs.
+// The output line of `record`, as write_record makes it. Each separator is one store of four
+// bytes: the two after `,"` are overwritten by the copy of the description, the one after the
+// line end by the next record or the buffer's room.
 template <class Classifier, bool kWide>
 char* append_record(char* to, const AreaRecord& record) {
   to = copy_field<Classifier, kWide>(to, record.areatag);
-  std::memcpy(to, ",\"", 2);
+  std::memcpy(to, ",\"\0\0", 4);
   to = copy_field<Classifier, kWide>(to + 2, record.areadescription);
   std::memcpy(to, "\"\r\n", 4);
   return to + 3;
