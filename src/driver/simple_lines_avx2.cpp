@@ -12,8 +12,7 @@ void convert_simple_lines_avx2(RecordReader& reader, OutputWriter& out,
 }
 
 ByteClasses<> classify_window_avx2(const char* bytes) {
-  return classify_bytes<kDotClass | kQuoteClass | kCommaClass | kAsteriskClass, ClassifyAvx2>(
-      bytes);
+  return classify_bytes<kEveryClass, ClassifyAvx2>(bytes);
 }
 
 }  // namespace quillon

@@ -9,8 +9,7 @@ void convert_simple_lines_sse2(RecordReader& reader, OutputWriter& out,
 }
 
 ByteClasses<> classify_window_sse2(const char* bytes) {
-  return classify_bytes<kDotClass | kQuoteClass | kCommaClass | kAsteriskClass, ClassifySse2>(
-      bytes);
+  return classify_bytes<kEveryClass, ClassifySse2>(bytes);
 }
 
 }  // namespace quillon

@@ -59,6 +59,9 @@ enum ByteClass : unsigned {
   kAsteriskClass = 8,
 };
 
+/// Every optional class at once.
+inline constexpr unsigned kEveryClass = kDotClass | kQuoteClass | kCommaClass | kAsteriskClass;
+
 /// The classes of the kWindowSize bytes at `bytes`, those of `kClasses` (ByteClass flags) besides
 /// the controls and spaces, as `Classifier` finds them: it loads a window, and gives the mask of
 /// its controls and of its bytes equal to one byte.
