@@ -303,8 +303,8 @@ TEST_F(EndToEnd, TextMode) {
 }
 
 // Every bundled example (layout-X.lst, or layout-X-something.lst, in layout X) converts to the
-// output kept beside it; and so does each list in layouts A to F when saved with a UTF-8 mark or
-// as UTF-16 either way round.
+// output kept beside it; and so does each list in layouts A to F when saved with a UTF-8 mark, or
+// as UTF-16 either way round, with its mark or without.
 TEST_F(EndToEnd, Examples) {
   const fs::path examples = fs::absolute(QUILLON_EXAMPLES);
   const auto check = [&](const std::string& layout, const std::string& list,
@@ -339,6 +339,8 @@ TEST_F(EndToEnd, Examples) {
         {"utf8-mark.lst", "\xEF\xBB\xBF" + list},
         {"utf16le.lst", utf8_to_utf16(list, false)},
         {"utf16be.lst", utf8_to_utf16(list, true)},
+        {"utf16le-unmarked.lst", utf8_to_utf16(list, false).substr(2)},
+        {"utf16be-unmarked.lst", utf8_to_utf16(list, true).substr(2)},
     };
     for (const auto& [twin_name, bytes] : twins) {
       write_file(folder_ / twin_name, bytes);

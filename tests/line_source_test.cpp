@@ -105,7 +105,7 @@ TEST(LineSource, TextModeRulesAndLineLimit) {
   }
 }
 
-TEST(LineSource, ByteOrderMarks) {
+TEST(LineSource, Encodings) {
   using namespace std::string_literals;
   std::string euros;
   for (int i = 0; i < 700; ++i) euros += "\xE2\x82\xAC";
@@ -172,6 +172,20 @@ TEST(LineSource, ByteOrderMarks) {
       {"UTF-16 broken pair after a full line",
        quillon_test::utf8_to_utf16(std::string(997, 'x') + "\r", false) + "\x00\xD8\xAC\x20\n\0"s,
        {std::string(997, 'x') + "\r", "\xEF\xBF\xBD\xE2\x82\xAC\n"}},
+      // Without a mark, two ASCII characters with their zero bytes tell UTF-16 and its order.
+      {"UTF-16LE without a mark", "a\0b\0\r\0\n\0c\0"s, {"ab\n", "c"}},
+      {"UTF-16BE without a mark", "\0a\0b\0\r\0\n\0c"s, {"ab\n", "c"}},
+      {"UTF-16LE without a mark, an LF first", "\n\0a\0\n\0"s, {"\n", "a\n"}},
+      {"UTF-16 without a mark, 0x1A first", "\x1A\0a\0"s, {}},
+      {"UTF-16 without a mark, a final odd byte", "a\0b\0c"s, {"ab\xEF\xBF\xBD"}},
+      {"three bytes of it are not UTF-16", "a\0b"s, {"a"}},
+      {"a byte over 7F is not ASCII", "\xE9\0b\0"s, {"\xE9"}},
+      {"nor is a zero character", "\0\0a\0"s, {""}},
+      {"nor a zero byte out of place", "\0ab\0"s, {""}},
+      {"a UTF-8 mark before it is plain text",
+       "\xEF\xBB\xBF"
+       "a\0b\0"s,
+       {"a"}},
       {"UTF-16 line limit counts decoded bytes",
        quillon_test::utf8_to_utf16(euros + "\n", false),
        {euros.substr(0, 998), euros.substr(998, 998), euros.substr(1996) + "\n"}},

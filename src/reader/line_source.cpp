@@ -13,6 +13,9 @@ constexpr char kEndOfText = 0x1A;
 // Bytes searched for 0x1A and zero bytes ahead of a line that needs it, at least.
 constexpr std::size_t kSearchAhead = 4096;
 
+// The bytes that tell a list saved as UTF-16 without a mark: two characters.
+constexpr std::size_t kUnmarkedUtf16Bytes = 4;
+
 // The offset of the first zero byte in [from, to), or `to` when there is none.
 std::size_t find_zero(const LineSource& source, std::size_t from, std::size_t to) {
   const char* buffer = source.buffer;
@@ -68,30 +71,51 @@ bool decode_more(LineSource& source, std::size_t& count, bool& at_end) {
   return true;
 }
 
+// Whether the first `size` bytes of the input can open a list saved as UTF-16 without a mark:
+// characters 01 to 7F, each with its zero byte after it (little endian) or before it.
+bool may_be_unmarked_utf16(const unsigned char* first, std::size_t size, bool big_endian) {
+  for (std::size_t i = 0; i < std::min<std::size_t>(size, kUnmarkedUtf16Bytes); ++i) {
+    const bool zero_place = (i % 2 == 1) != big_endian;
+    if (zero_place ? first[i] != 0 : first[i] == 0 || first[i] > 0x7F) return false;
+  }
+  return true;
+}
+
 // Decides, from the first bytes of the input (the `count` bytes just read after any read
-// before), how it is encoded: a UTF-8 byte-order mark is dropped; after a UTF-16 mark the bytes
-// become raw bytes to decode, and `count` the bytes decoded from them so far. While the bytes
-// could still be the start of a mark, the encoding stays undecided.
+// before), how it is encoded: a UTF-8 byte-order mark is dropped; after a UTF-16 mark, or
+// without one when the first two characters are ASCII, each with its zero byte, the bytes become
+// raw bytes to decode, and `count` the bytes decoded from them so far. While the bytes could
+// still be the start of a mark or of such a pair, the encoding stays undecided.
 bool settle_encoding(LineSource& source, std::size_t& count, bool& at_end) {
   const auto* first = reinterpret_cast<const unsigned char*>(source.buffer);
   const std::size_t size = source.end + count;
-  const bool little = size >= 2 && first[0] == 0xFF && first[1] == 0xFE;
-  const bool big = size >= 2 && first[0] == 0xFE && first[1] == 0xFF;
-  if (little || big) {
+  const bool marked_little = size >= 2 && first[0] == 0xFF && first[1] == 0xFE;
+  const bool marked_big = size >= 2 && first[0] == 0xFE && first[1] == 0xFF;
+  const bool unmarked = size >= kUnmarkedUtf16Bytes;
+  const bool unmarked_little = unmarked && may_be_unmarked_utf16(first, size, false);
+  const bool unmarked_big = unmarked && may_be_unmarked_utf16(first, size, true);
+  if (marked_little || marked_big || unmarked_little || unmarked_big) {
     source.encoding = LineSource::Encoding::Utf16;
-    source.utf16.big_endian = big;
-    const std::size_t raw = size - 2;
+    source.utf16.big_endian = marked_big || unmarked_big;
+    const std::size_t mark = marked_little || marked_big ? 2 : 0;
+    const std::size_t raw = size - mark;
     source.raw_end = source.capacity;
     source.raw_begin = source.capacity - raw;
-    std::memmove(source.buffer + source.raw_begin, source.buffer + 2, raw);
+    std::memmove(source.buffer + source.raw_begin, source.buffer + mark, raw);
     source.begin = source.end = source.next_zero = source.searched_end = 0;
     return decode_more(source, count, at_end);
   }
   static constexpr unsigned char kUtf8Mark[] = {0xEF, 0xBB, 0xBF};
   const std::size_t compared = std::min<std::size_t>(size, 3);
   const bool utf8_mark_so_far = std::memcmp(first, kUtf8Mark, compared) == 0;
-  if (size == 1 && !at_end && (first[0] == 0xFF || first[0] == 0xFE)) return true;
-  if (utf8_mark_so_far && size < 3 && !at_end) return true;
+  if (!at_end) {
+    if (size == 1 && (first[0] == 0xFF || first[0] == 0xFE)) return true;
+    if (utf8_mark_so_far && size < 3) return true;
+    if (size < kUnmarkedUtf16Bytes &&
+        (may_be_unmarked_utf16(first, size, false) || may_be_unmarked_utf16(first, size, true))) {
+      return true;
+    }
+  }
   source.encoding = LineSource::Encoding::Plain;
   if (utf8_mark_so_far && size >= 3) source.begin = 3;  // dropped, never handed out
   return true;
@@ -165,6 +189,11 @@ LineStatus next_input_line_general(LineSource& source, std::string_view& line) {
   // those is a CR does the byte after the limit matter, since a CR LF there shrinks to an LF
   // that fits; a line is never held back for a byte it does not need, so a read that fails
   // after it cannot take it away.
+  // Nothing is searched or handed out before the encoding is known: the first bytes may yet
+  // turn out to be UTF-16, whose zero bytes and line ends are not the text's.
+  while (source.encoding == LineSource::Encoding::Undecided) {
+    if (!fill(source)) return LineStatus::ReadError;
+  }
   const char* newline = nullptr;
   for (;;) {
     // The line, of at most kLineLimit + 1 bytes, lies within what is searched.

@@ -2,8 +2,9 @@
 
 // The line source: cuts the input into the lines the layouts read, applying the text-mode rules
 // on the way, whatever the platform does natively. First, at the start of the input, a UTF-8
-// byte-order mark is dropped, and input that opens with a UTF-16 mark is decoded to UTF-8; the
-// rules then apply to the decoded bytes:
+// byte-order mark is dropped, and input that opens with a UTF-16 mark, or without a mark with two
+// ASCII characters each beside its zero byte, is decoded to UTF-8; the rules then apply to the
+// decoded bytes:
 //   - CR LF becomes LF; any other CR stays an ordinary byte;
 //   - a byte 0x1A ends the input for good;
 //   - a line holds at most kLineLimit bytes (counted after the rules above); the rest of a longer

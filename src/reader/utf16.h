@@ -1,9 +1,9 @@
 #pragma once
 
-// Lists saved as UTF-16 with a byte-order mark are decoded to UTF-8 as they are read, before the
-// text-mode rules apply. Each unpaired surrogate becomes U+FFFD, and the code unit after an
-// unpaired high surrogate is decoded on its own; what is left at the end of the input (an odd
-// byte, a high surrogate, or both) becomes one U+FFFD.
+// Lists saved as UTF-16 (with a byte-order mark, or known without one by the line source) are
+// decoded to UTF-8 as they are read, before the text-mode rules apply. Each unpaired surrogate
+// becomes U+FFFD, and the code unit after an unpaired high surrogate is decoded on its own; what
+// is left at the end of the input (an odd byte, a high surrogate, or both) becomes one U+FFFD.
 
 #include <cstdint>
 

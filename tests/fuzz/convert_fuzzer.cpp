@@ -3,8 +3,9 @@
 // hold: the run ends in a count or a format error; the output is exactly the records the reader
 // gave, each as one CR LF line of tag, comma and quoted description; no field holds an LF, a
 // zero byte or more than a line; the block sizes of either side change nothing; a list that
-// opens with a UTF-16 mark converts exactly as its UTF-8 decoding does, and a list with a UTF-8
-// mark put before it exactly as without; and every path, the fast ones included, converts alike.
+// opens with a UTF-16 mark, or with two ASCII characters in UTF-16 without one, converts exactly
+// as its UTF-8 decoding does, and any other list with a UTF-8 mark put before it exactly as
+// without; and every path, the fast ones included, converts alike.
 
 #include <cstddef>
 #include <cstdint>
@@ -105,11 +106,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The decoded twin: a UTF-16 list against the reference decoding of it, after a UTF-8 mark so
   // that text opening with U+FEFF keeps it; any other list against itself after a UTF-8 mark.
-  const bool little = list.starts_with("\xFF\xFE");
-  const bool big = list.starts_with("\xFE\xFF");
-  const std::string twin =
-      "\xEF\xBB\xBF" +
-      (little || big ? quillon_test::utf16_to_utf8(list.substr(2), big) : std::string(list));
+  // A list without a mark is UTF-16 when it opens with two ASCII characters and their zero bytes.
+  const auto ascii = [&](std::size_t at) { return list[at] > 0 && list[at] <= 0x7F; };
+  const bool unmarked = list.size() >= 4 && !list.starts_with("\xFF\xFE") &&
+                        !list.starts_with("\xFE\xFF") &&
+                        ((ascii(0) && list[1] == 0 && ascii(2) && list[3] == 0) ||
+                         (list[0] == 0 && ascii(1) && list[2] == 0 && ascii(3)));
+  const bool little = list.starts_with("\xFF\xFE") || (unmarked && list[1] == 0);
+  const bool big = list.starts_with("\xFE\xFF") || (unmarked && list[0] == 0);
+  const std::string twin = "\xEF\xBB\xBF" + (little || big ? quillon_test::utf16_to_utf8(
+                                                                 list.substr(unmarked ? 0 : 2), big)
+                                                           : std::string(list));
   if (!list.starts_with("\xEF\xBB\xBF")) {
     std::string twin_output;
     const quillon::Conversion third =
