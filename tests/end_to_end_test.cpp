@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,9 @@
 #include "support/encodings.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -239,6 +243,27 @@ TEST_F(EndToEnd, Files) {
          fs::create_symlink("in.lst", folder / "link.lst");
 #endif
        }},
+      // The harness catches standard output in the file .console.
+      {"output onto standard output's file",
+       {"A", "in.lst", ".console"},
+       kTwoRecords,
+       "Output file <.console> is the standard output\n",
+       4,
+       std::nullopt},
+#ifndef _WIN32
+      {"output onto standard output, by its device name",
+       {"A", "in.lst", "/dev/stdout"},
+       kTwoRecords,
+       "Output file </dev/stdout> is the standard output\n",
+       4,
+       std::nullopt},
+      {"a device as input and output is no same file",
+       {"A", "/dev/null", "/dev/null"},
+       std::nullopt,
+       "Conversion successfully\n0 Areas written to Output File\n",
+       0,
+       std::nullopt},
+#endif
       {"same file, full path",
        {"A", "in.lst", full_input},
        kTwoRecords,
@@ -270,6 +295,64 @@ TEST_F(EndToEnd, Faults) {
        3,
        ""},
   });
+}
+#endif
+
+#ifndef _WIN32
+// Reads from `fd` until `text` has arrived, waiting at most `seconds` for each piece; what was
+// read is appended to `got`. False on a timeout or the end.
+bool read_until(int fd, const std::string& text, std::string& got, int seconds) {
+  while (got.find(text) == std::string::npos) {
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, seconds * 1000) <= 0) return false;
+    char piece[512];
+    const ssize_t count = read(fd, piece, sizeof piece);
+    if (count <= 0) return false;
+    got.append(piece, static_cast<std::size_t>(count));
+  }
+  return true;
+}
+
+// On a terminal the banner shows as soon as the program starts, not when it ends: here it must
+// arrive while the program still waits for its input (a FIFO nobody has opened yet).
+TEST_F(EndToEnd, BannerShowsAtOnceOnATerminal) {
+  const fs::path fifo = folder_ / "in.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const std::string side = ptsname(terminal);
+  const std::string program = fs::absolute(QUILLON_BINARY).string();
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    const int fd = open(side.c_str(), O_RDWR);
+    if (fd < 0 || chdir(folder_.c_str()) != 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
+    execl(program.c_str(), program.c_str(), "A", "in.fifo", "out.eco", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string console;
+  // The terminal writes each line end as CR LF.
+  if (!read_until(terminal, kBanner.substr(0, kBanner.size() - 1) + "\r\n", console, 10)) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(terminal);
+    FAIL() << "the banner did not come before the input: " << console;
+  }
+  const int input = open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(input, 0);
+  ASSERT_EQ(write(input, kTwoRecords.data(), kTwoRecords.size()),
+            static_cast<ssize_t>(kTwoRecords.size()));
+  close(input);
+  EXPECT_TRUE(read_until(terminal, "Output File\r\n", console, 20)) << console;
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(terminal);
+  EXPECT_EQ(console, kBanner.substr(0, kBanner.size() - 1) +
+                         "\r\nConversion successfully\r\n2 Areas written to Output File\r\n");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(read_file(folder_ / "out.eco"), kTwoRecordsOut);
 }
 #endif
 

@@ -62,8 +62,8 @@ ordinal() {
     }' "$1"
 }
 
-# Runs the program under strace with INJECTION... (each SYSCALL:FILE:K:ERRNO, applied in turn:
-# each one's call number is read off a trace with the ones before it in force).
+# Runs the program under strace with INJECTION... (each SYSCALL:FILE:K:ERRNO or SYSCALL:FILE:K:SIGNAL,
+# applied in turn: each one's call number is read off a trace with the ones before it in force).
 #   run_injected LAYOUT INPUT OUTPUT INJECTION...
 run_injected() {
   local layout=$1 input=$2 output=$3
@@ -79,15 +79,33 @@ run_injected() {
       "${injections[@]}" "${wrapper[@]}" "$quillon" "$layout" "$input" "$output" > /dev/null 2>&1
     n=$(ordinal trace "$call" "$file" "$k")
     [ -n "$n" ] || { fail "no call $k of $call on $file in the trace"; return 1; }
-    injections+=(-e "inject=$call:error=$errno:when=$n")
+    # A signal (SIGINT) is sent as the call starts, which then runs; an errno makes it fail.
+    case $errno in
+      SIG*) injections+=(-e "inject=$call:signal=${errno#SIG}:when=$n") ;;
+      *) injections+=(-e "inject=$call:error=$errno:when=$n") ;;
+    esac
   done
   strace -f -qq -o /dev/null "${paths[@]}" -e trace=read,write,close "${injections[@]}" \
     "${wrapper[@]}" "$quillon" "$layout" "$input" "$output" > console 2>/dev/null
   status=$?
 }
 
+# Checks a run that SIGNAL (INT, TERM...) ended: its exit status, the banner alone on the console,
+# and OUTPUT a proper prefix of FULL that ends with a whole record.
+#   interrupted SIGNAL OUTPUT FULL
+interrupted() {
+  local signal=$1 output=$2 full=$3 size
+  [ "${status:-}" = $((128 + $(kill -l "$signal"))) ] || fail "exit status $status, not SIG$signal"
+  printf '%s\n' "$banner" | cmp -s console - || fail "console: $(cat console)"
+  size=$(wc -c < "$output")
+  [ "$size" -gt 0 ] && [ "$size" -lt "$(wc -c < "$full")" ] || fail "$size bytes written"
+  cmp -s -n "$size" "$output" "$full" || fail "the output is not the start of the full output"
+  [ "$(tail -c 2 "$output" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "the last record is cut"
+}
+
 # The lists. small: two records. exact998: a line of 998 bytes and nothing after it, so the read
 # after it is the one that would find the end. large: more than one output block (256 KiB).
+# huge: over 2 MB.
 printf 'T1 .. One\nT2 .. Two\n' > small.lst
 printf 'T1,"One"\r\nT2,"Two"\r\n' > small.eco
 d994=$(printf 'd%.0s' $(seq 994))
@@ -96,6 +114,9 @@ printf 'TAG,"%s"\r\n' "$d994" > exact998.eco
 awk 'BEGIN { for (i = 0; i < 30000; i++) printf "TAG%d .... Description number %d\n", i, i }' \
   > large.lst
 "${wrapper[@]}" "$quillon" A large.lst large.eco > /dev/null
+awk 'BEGIN { for (i = 0; i < 70000; i++) printf "TAG%d .... Description number %d\n", i, i }' \
+  > huge.lst
+"$quillon" A huge.lst huge.eco > /dev/null
 : > empty
 read_error="Error reading input file <small.lst>
 Conversion aborted!"
@@ -146,6 +167,16 @@ if command -v strace > /dev/null; then
   check 4 "$(write_error out.eco)" out.eco first.eco
   [ "$first" -gt 0 ] && [ "$first" -lt "$(wc -c < large.eco)" ] || fail "first write of $first bytes"
   rm -f out.eco
+
+  # An interrupt as a write starts: that write and the records converted before it are written,
+  # the output closed, and the program ends by the signal, its banner on the console.
+  for signal in INT TERM HUP; do
+    row="SIG$signal as the second write starts"
+    # (The shell's own note of a process ended by a signal goes nowhere.)
+    run_injected A large.lst out.eco "write:out.eco:2:SIG$signal" 2> /dev/null
+    interrupted "$signal" out.eco large.eco
+    rm -f out.eco
+  done
 else
   echo "strace not found (Debian: apt-get install strace): the injected faults are skipped"
   skipped=true
@@ -160,12 +191,47 @@ wait
 check 4 "Error writing output file <fifo>
 Conversion aborted!" fifo device
 
+# An interrupt while the program waits to write into a pipe: the block is finished, and what
+# the reader gets ends with a whole record. The program is started with the signals at their
+# defaults, since a background job of a script starts with SIGINT ignored, and keeps it so.
+for signal in INT TERM; do
+  row="SIG$signal while writing into a pipe"
+  rm -f fifo && mkfifo fifo
+  env --default-signal=INT,TERM "${wrapper[@]}" "$quillon" A huge.lst fifo > console &
+  pid=$!
+  exec 3< fifo
+  head -c 100000 <&3 > got  # the program is now waiting for the reader
+  kill -s "$signal" "$pid"
+  cat <&3 >> got
+  exec 3<&-
+  wait "$pid" 2> /dev/null
+  status=$?
+  interrupted "$signal" got huge.eco
+done
+
+# OUTPUTFILE naming the file that standard output goes to, under each of its names: nothing is
+# written but the messages. A pipe or /dev/null as standard output is no file to protect.
+for name in /dev/stdout /dev/fd/1 /proc/self/fd/1 console "$work/console"; do
+  row="output onto standard output's file as $name"
+  "${wrapper[@]}" "$quillon" A small.lst "$name" > console
+  status=$?
+  check 4 "Output file <$name> is the standard output" console device
+done
+row="output onto standard output, a pipe"
+"${wrapper[@]}" "$quillon" A small.lst /dev/stdout | cat > piped
+status=${PIPESTATUS[0]}
+cat small.eco > expected.piped
+printf '%s\n%s\n' "$banner" "$converted2" >> expected.piped
+[ "$status" = 0 ] || fail "exit code $status"
+cmp -s piped expected.piped || fail "through the pipe: $(cat piped)"
+row="output onto standard output, /dev/null"
+"${wrapper[@]}" "$quillon" A small.lst /dev/stdout > /dev/null
+status=$?
+[ "$status" = 0 ] || fail "exit code $status"
+
 row="the file-size limit"
-awk 'BEGIN { for (i = 0; i < 70000; i++) printf "TAG%d .... Description number %d\n", i, i }' \
-  > huge.lst
 (ulimit -f 64 && exec "${wrapper[@]}" "$quillon" A huge.lst out.eco) > console
 status=$?
-"$quillon" A huge.lst huge.eco > /dev/null
 head -c 65536 huge.eco > limit.eco
 check 4 "Error writing output file <out.eco>
 Conversion aborted!" out.eco limit.eco

@@ -69,6 +69,12 @@ Conversion convert_files(InputFormat format, const char* input_name, const char*
     conversion.end = RunEnd::OutputIsInput;
     return conversion;
   }
+  // The messages would go over the records, each through its own offset.
+  if (is_standard_output(output_name)) {
+    close_file(input_fd);
+    conversion.end = RunEnd::OutputIsConsole;
+    return conversion;
+  }
   int output_fd = create_output_file(output_name);
   if (output_fd < 0) {
     close_file(input_fd);
@@ -113,6 +119,9 @@ void report(const Conversion& conversion, const char* input_name, const char* ou
     case RunEnd::OutputIsInput:
       std::printf("Output file <%s> is the input file\n", output_name);
       return;
+    case RunEnd::OutputIsConsole:
+      std::printf("Output file <%s> is the standard output\n", output_name);
+      return;
     case RunEnd::WriteError:
       std::printf("Error writing output file <%s>\nConversion aborted!\n", output_name);
       return;
@@ -138,6 +147,7 @@ int run_exit_code(RunEnd end) {
       return 3;
     case RunEnd::OutputNotOpened:
     case RunEnd::OutputIsInput:
+    case RunEnd::OutputIsConsole:
     case RunEnd::WriteError:
       return 4;
     case RunEnd::FormatError:
@@ -171,8 +181,11 @@ Conversion convert_records(RecordReader& reader, OutputWriter& out, ScanPath pat
 
 void run_conversion(int argc, char** argv) {
   ignore_write_signals();
-  // The console text goes out in one write at the end, from a buffer of the program's own.
-  std::setvbuf(stdout, console_buffer, _IOFBF, sizeof console_buffer);
+  catch_interrupts();
+  // On a terminal each message shows as it is printed, the banner at once; into a file or a pipe
+  // the console text goes out in one write at the end, from a buffer of the program's own.
+  std::setvbuf(stdout, console_buffer, console_is_terminal() ? _IOLBF : _IOFBF,
+               sizeof console_buffer);
   std::fputs(kBanner, stdout);
   const char* input_name = argc == 4 ? argv[2] : "";
   const char* output_name = argc == 4 ? argv[3] : "";
@@ -183,6 +196,12 @@ void run_conversion(int argc, char** argv) {
     conversion.end = RunEnd::UnknownFormat;
   } else {
     conversion = convert_files(format, input_name, output_name);
+  }
+  // An interrupted run has written and closed what it converted, whole records only, and ends
+  // by the interrupt, with no report of its own.
+  if (const int interrupt = caught_interrupt(); interrupt != 0) {
+    std::fflush(stdout);
+    end_by_interrupt(interrupt);
   }
   report(conversion, input_name, output_name);
   // A console that cannot be written changes nothing: the exit code reports the conversion.

@@ -19,6 +19,7 @@ enum class RunEnd {
   ReadError,        // reading the input failed                                exit 3
   OutputNotOpened,  // the output cannot be opened                             exit 4
   OutputIsInput,    // both names lead to the same file                        exit 4
+  OutputIsConsole,  // the output names the file standard output writes to     exit 4
   WriteError,       // writing, flushing or closing the output failed          exit 4
   FormatError,      // a line does not fit the layout                          exit 5
 };

@@ -9,6 +9,30 @@
 
 namespace quillon {
 
+namespace {
+
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The first interrupt caught, or 0.
+volatile std::sig_atomic_t interrupt = 0;
+
+void note_interrupt(int signal) {
+  if (interrupt == 0) interrupt = signal;
+}
+
+FileIdentity identity_of(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+          S_ISREG(status.st_mode)};
+}
+
+// True when `name` leads to the regular file whose status is `open`.
+bool names_file(const char* name, const struct stat& open) {
+  struct stat named;
+  return ::stat(name, &named) == 0 && is_same_regular_file(identity_of(open), identity_of(named));
+}
+
+}  // namespace
+
 int open_input_file(const char* name, const char* output_name, bool& output_is_input) {
   output_is_input = false;
   const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
@@ -18,10 +42,13 @@ int open_input_file(const char* name, const char* output_name, bool& output_is_i
     ::close(fd);
     return -1;
   }
-  struct stat output;
-  output_is_input = S_ISREG(input.st_mode) && ::stat(output_name, &output) == 0 &&
-                    output.st_dev == input.st_dev && output.st_ino == input.st_ino;
+  output_is_input = names_file(output_name, input);
   return fd;
+}
+
+bool is_standard_output(const char* name) {
+  struct stat console;
+  return ::fstat(STDOUT_FILENO, &console) == 0 && names_file(name, console);
 }
 
 int create_output_file(const char* name) {
@@ -35,6 +62,10 @@ bool close_file(int fd) {
 std::ptrdiff_t read_from_fd(void* context, char* buffer, std::size_t size) {
   const int fd = *static_cast<const int*>(context);
   for (;;) {
+    if (interrupt != 0) {
+      errno = EINTR;
+      return -1;
+    }
     const ssize_t count = ::read(fd, buffer, size);
     if (count >= 0 || errno != EINTR) return count;
   }
@@ -44,9 +75,41 @@ std::ptrdiff_t write_to_fd(void* context, const char* data, std::size_t size) {
   return ::write(*static_cast<const int*>(context), data, size);
 }
 
+bool console_is_terminal() {
+  return ::isatty(STDOUT_FILENO) == 1;
+}
+
 void ignore_write_signals() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void catch_interrupts() {
+  for (const int signal : kInterrupts) {
+    struct sigaction action {};
+    ::sigaction(signal, nullptr, &action);
+    if (action.sa_handler == SIG_IGN) continue;  // a background job of a script keeps it so
+    action.sa_handler = note_interrupt;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a read waiting on a terminal or a pipe returns at once. The handler goes
+    // with the first interrupt, so that a second one ends a run that cannot finish its block.
+    action.sa_flags = SA_RESETHAND;
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+int caught_interrupt() {
+  return interrupt;
+}
+
+void end_by_interrupt(int signal) {
+  std::signal(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal);
+  ::_exit(128 + signal);  // not reached: the signal ends the process
 }
 
 }  // namespace quillon
