@@ -1,13 +1,17 @@
 #!/bin/sh
-# Installs the build into a temporary prefix, and packs it as a Debian package when dpkg-deb is
-# there; in both, the manual page, the licence, the changelog and the examples must be present
-# and the program must convert an example. The package must satisfy lintian, where it is
-# installed, without an error or a warning; and the program must need no C++ runtime, whose
-# loading would double the time a short list takes.
-#   install_test.sh BUILD_DIR SOURCE_DIR
+# The installed program and its package, in one of three checks:
+#   install_test.sh BUILD_DIR SOURCE_DIR install|package|lintian
+# install: installs the build into a temporary prefix; the manual pages, the licence and the
+#   examples must be there, the programs must run, and quillon must need no C++ runtime, whose
+#   loading would double the time a short list takes.
+# package: packs the build as a Debian package, which must hold the same and name the C library
+#   it needs with its version.
+# lintian: the package must satisfy lintian without an error or a warning.
+# A check whose tools are missing says which and exits 77, which CTest reports as skipped.
 set -eu
 build=$1
 source=$2
+check=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -17,31 +21,59 @@ converts() {  # converts PROGRAM LAYOUT
   cmp "$work/out.eco" "$source/examples/$name.eco"
 }
 
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
-test -f "$work/prefix/share/man/man1/quillon.1.gz" || test -f "$work/prefix/share/man/man1/quillon.1"
-test -f "$work/prefix/share/doc/quillon/copyright"
-cmp "$work/prefix/share/doc/quillon/examples/layout-c.lst" "$source/examples/layout-c.lst"
-converts "$work/prefix/bin/quillon" A
-# A sanitized build carries the sanitizers' runtimes, and the C++ runtime with them.
-if command -v readelf >/dev/null && ! readelf -d "$work/prefix/bin/quillon" | grep -q libasan; then
-  if readelf -d "$work/prefix/bin/quillon" | grep -E 'NEEDED.*(libstdc\+\+|libgcc_s|libm\.)'; then
-    echo "the program needs the C++ runtime"
-    exit 1
-  fi
-fi
+skip() {  # skip PACKAGE WHAT
+  echo "$1 not found (Debian: apt-get install $1): $2 is not checked"
+  exit 77
+}
 
-if command -v dpkg-deb >/dev/null; then
+pack() {
   (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null)
-  dpkg-deb -x "$work"/package/quillon_*.deb "$work/root"
-  test -f "$work/root/usr/share/man/man1/quillon.1.gz"
-  test -f "$work/root/usr/share/doc/quillon/changelog.gz"
-  grep -q '^License: Expat' "$work/root/usr/share/doc/quillon/copyright"
-  converts "$work/root/usr/bin/quillon" B
-  dpkg-deb -f "$work"/package/quillon_*.deb Package Version Section Depends
-  if command -v lintian >/dev/null; then
-    lintian --fail-on error,warning "$work"/package/quillon_*.deb
-  else
-    echo "lintian not found (Debian: apt-get install lintian): the package is not checked"
-  fi
-fi
-echo "installed and packaged"
+  deb=$(echo "$work"/package/quillon_*.deb)
+}
+
+case $check in
+  install)
+    cmake --install "$build" --prefix "$work/prefix" >/dev/null
+    test -f "$work/prefix/share/man/man1/quillon.1.gz" ||
+      test -f "$work/prefix/share/man/man1/quillon.1"
+    test -f "$work/prefix/share/doc/quillon/copyright"
+    cmp "$work/prefix/share/doc/quillon/examples/layout-c.lst" "$source/examples/layout-c.lst"
+    converts "$work/prefix/bin/quillon" A
+    # A sanitized build carries the sanitizers' runtimes, and the C++ runtime with them.
+    if command -v readelf >/dev/null && ! readelf -d "$work/prefix/bin/quillon" | grep -q libasan; then
+      if readelf -d "$work/prefix/bin/quillon" | grep -E 'NEEDED.*(libstdc\+\+|libgcc_s|libm\.)'; then
+        echo "the program needs the C++ runtime"
+        exit 1
+      fi
+    fi
+    echo "installed"
+    ;;
+  package)
+    command -v dpkg-deb >/dev/null || skip dpkg "the Debian package"
+    # Without dpkg-shlibdeps, at configure time too, the package cannot say which C library.
+    command -v dpkg-shlibdeps >/dev/null || skip dpkg-dev "the Debian package"
+    pack
+    dpkg-deb -x "$deb" "$work/root"
+    test -f "$work/root/usr/share/man/man1/quillon.1.gz"
+    test -f "$work/root/usr/share/doc/quillon/changelog.gz"
+    grep -q '^License: Expat' "$work/root/usr/share/doc/quillon/copyright"
+    converts "$work/root/usr/bin/quillon" B
+    dpkg-deb -f "$deb" Package Version Section Depends
+    if ! dpkg-deb -f "$deb" Depends | grep -q 'libc6 (>= '; then
+      echo "the package names no version of the C library (configure again with dpkg-dev)"
+      exit 1
+    fi
+    echo "packaged"
+    ;;
+  lintian)
+    command -v dpkg-deb >/dev/null || skip dpkg "the Debian package"
+    command -v lintian >/dev/null || skip lintian "the Debian package"
+    pack
+    lintian --fail-on error,warning "$deb"
+    echo "lintian is satisfied"
+    ;;
+  *)
+    echo "unknown check $check"
+    exit 2
+    ;;
+esac
