@@ -50,8 +50,10 @@ case $check in
     ;;
   package)
     command -v dpkg-deb >/dev/null || skip dpkg "the Debian package"
-    # Without dpkg-shlibdeps, at configure time too, the package cannot say which C library.
+    # Without dpkg-shlibdeps and file, at configure time too, the package cannot say which C
+    # library it needs.
     command -v dpkg-shlibdeps >/dev/null || skip dpkg-dev "the Debian package"
+    command -v file >/dev/null || skip file "the Debian package"
     pack
     dpkg-deb -x "$deb" "$work/root"
     test -f "$work/root/usr/share/man/man1/quillon.1.gz"
