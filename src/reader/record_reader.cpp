@@ -9,37 +9,26 @@ namespace quillon {
 
 namespace {
 
-ReadResult ended(LineStatus status) {
-  return status == LineStatus::ReadError ? ReadResult::ReadError : ReadResult::EndOfInput;
-}
-
-// Takes lines until one may hold a record.
-LineStatus next_candidate_line(LineSource& lines, std::string_view& line) {
-  for (;;) {
-    const LineStatus status = next_input_line(lines, line);
-    if (status != LineStatus::Line || may_hold_record(line)) return status;
-  }
+LineEffect effect_of(ReadResult result) {
+  return result == ReadResult::Record ? LineEffect::Record : LineEffect::FormatError;
 }
 
 // Layout B reads two lines a record: a tag line, and the description line after it.
-ReadResult read_layout_b(RecordReader& reader) {
-  AreaRecord& record = reader.record;
-  std::string_view line;
-  std::string_view tag;
-  for (;;) {
-    const LineStatus status = next_input_line(reader.lines, line);
-    if (status != LineStatus::Line) return ended(status);
-    if (read_tag_line_b(line, tag)) break;
+LineEffect take_line_b(LayoutReader& layout, std::string_view line) {
+  if (layout.description_due) {
+    layout.description_due = false;
+    if (!read_description_line_b(line, layout.record.areadescription)) {
+      return LineEffect::FormatError;
+    }
+    return LineEffect::Record;
   }
+  std::string_view tag;
+  if (!read_tag_line_b(line, tag)) return LineEffect::PassedOver;
   // Reading the next line may move the buffer under the tag, so it is kept apart.
-  std::copy(tag.begin(), tag.end(), reader.tag_store.begin());
-  record.areatag = std::string_view(reader.tag_store.data(), tag.size());
-
-  const LineStatus status = next_input_line(reader.lines, line);
-  if (status == LineStatus::ReadError) return ReadResult::ReadError;
-  if (status == LineStatus::EndOfInput) return ReadResult::FormatError;
-  if (!read_description_line_b(line, record.areadescription)) return ReadResult::FormatError;
-  return ReadResult::Record;
+  std::copy(tag.begin(), tag.end(), layout.tag_store.begin());
+  layout.record.areatag = std::string_view(layout.tag_store.data(), tag.size());
+  layout.description_due = true;
+  return LineEffect::TagLine;
 }
 
 }  // namespace
@@ -52,31 +41,54 @@ InputFormat select_format(std::string_view argument) {
   return static_cast<InputFormat>(letter);
 }
 
-ReadResult read_next_record(RecordReader& reader) {
-  reader.record = AreaRecord{};
-  if (reader.format == InputFormat::B) return read_layout_b(reader);
-
-  std::string_view line;
-  const LineStatus status = next_candidate_line(reader.lines, line);
-  if (status != LineStatus::Line) return ended(status);
-  switch (reader.format) {
+LineEffect take_line(LayoutReader& layout, std::string_view line) {
+  if (layout.format == InputFormat::B) return take_line_b(layout, line);
+  // Every other layout reads candidate lines alone; the rest are passed over.
+  if (!may_hold_record(line)) return LineEffect::PassedOver;
+  switch (layout.format) {
     case InputFormat::A:
-      return read_layout_a(line, reader.record);
+      return effect_of(read_layout_a(line, layout.record));
     case InputFormat::C:
-      return read_layout_c(line, reader.record);
+      return effect_of(read_layout_c(line, layout.record));
     case InputFormat::D:
-      return read_layout_d(line, reader.record);
+      return effect_of(read_layout_d(line, layout.record));
     case InputFormat::E:
-      return read_layout_e(line, reader.record);
+      return effect_of(read_layout_e(line, layout.record));
     case InputFormat::F:
-      return read_layout_f(line, reader.record);
+      return effect_of(read_layout_f(line, layout.record));
     case InputFormat::B:
     case InputFormat::None:
       break;
   }
-  // The driver selects a layout before the first call; None never reaches here.
-  assert(false && "read_next_record needs a selected layout");
-  return ReadResult::FormatError;
+  // A layout is selected before the first line; None never reaches here.
+  assert(false && "take_line needs a selected layout");
+  return LineEffect::FormatError;
+}
+
+ReadResult end_of_lines(LayoutReader& layout) {
+  // The read that found the end counts as the line the description should have been.
+  const bool description_due = layout.description_due;
+  layout.description_due = false;
+  return description_due ? ReadResult::FormatError : ReadResult::EndOfInput;
+}
+
+ReadResult read_next_record(RecordReader& reader) {
+  reader.record = AreaRecord{};
+  std::string_view line;
+  for (;;) {
+    const LineStatus status = next_input_line(reader.lines, line);
+    if (status == LineStatus::ReadError) return ReadResult::ReadError;
+    if (status == LineStatus::EndOfInput) return end_of_lines(reader);
+    switch (take_line(reader, line)) {
+      case LineEffect::PassedOver:
+      case LineEffect::TagLine:
+        continue;
+      case LineEffect::Record:
+        return ReadResult::Record;
+      case LineEffect::FormatError:
+        return ReadResult::FormatError;
+    }
+  }
 }
 
 }  // namespace quillon
