@@ -24,7 +24,14 @@ constexpr bool is_same_regular_file(const FileIdentity& open, const FileIdentity
   return open.regular && open.device == named.device && open.index == named.index;
 }
 
-/// Opens `name` for reading; a directory cannot be read as a list. Returns -1 on failure. Sets
+/// Opens `name` for reading; a directory cannot be read as a list. Returns -1 on failure.
+int open_list_file(const char* name);
+
+/// Standard input as a list to read (in binary mode on Windows); -1 when it is a directory or
+/// closed.
+int standard_input_list();
+
+/// Opens `name` as open_list_file does. Returns -1 on failure. Sets
 /// `output_is_input` when the input is a regular file and `output_name`, under whatever
 /// spelling or link, leads to it; opens nothing for writing.
 int open_input_file(const char* name, const char* output_name, bool& output_is_input);

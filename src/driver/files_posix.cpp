@@ -33,8 +33,7 @@ bool names_file(const char* name, const struct stat& open) {
 
 }  // namespace
 
-int open_input_file(const char* name, const char* output_name, bool& output_is_input) {
-  output_is_input = false;
+int open_list_file(const char* name) {
   const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat input;
@@ -42,7 +41,19 @@ int open_input_file(const char* name, const char* output_name, bool& output_is_i
     ::close(fd);
     return -1;
   }
-  output_is_input = names_file(output_name, input);
+  return fd;
+}
+
+int standard_input_list() {
+  struct stat input;
+  return ::fstat(STDIN_FILENO, &input) == 0 && !S_ISDIR(input.st_mode) ? STDIN_FILENO : -1;
+}
+
+int open_input_file(const char* name, const char* output_name, bool& output_is_input) {
+  output_is_input = false;
+  const int fd = open_list_file(name);
+  struct stat input;
+  if (fd >= 0 && ::fstat(fd, &input) == 0) output_is_input = names_file(output_name, input);
   return fd;
 }
 

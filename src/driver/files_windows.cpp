@@ -55,8 +55,7 @@ bool names_file(const char* name, HANDLE file) {
 
 }  // namespace
 
-int open_input_file(const char* name, const char* output_name, bool& output_is_input) {
-  output_is_input = false;
+int open_list_file(const char* name) {
   const int fd = _sopen(name, _O_RDONLY | _O_BINARY, _SH_DENYNO);
   if (fd < 0) return -1;
   struct _stat64 status;
@@ -64,7 +63,23 @@ int open_input_file(const char* name, const char* output_name, bool& output_is_i
     _close(fd);
     return -1;
   }
-  output_is_input = names_file(output_name, reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+  return fd;
+}
+
+int standard_input_list() {
+  const int fd = _fileno(stdin);
+  struct _stat64 status;
+  if (fd < 0 || _fstat64(fd, &status) != 0 || (status.st_mode & _S_IFMT) == _S_IFDIR) return -1;
+  _setmode(fd, _O_BINARY);
+  return fd;
+}
+
+int open_input_file(const char* name, const char* output_name, bool& output_is_input) {
+  output_is_input = false;
+  const int fd = open_list_file(name);
+  if (fd >= 0) {
+    output_is_input = names_file(output_name, reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+  }
   return fd;
 }
 

@@ -229,6 +229,7 @@ LineStatus next_input_line_general(LineSource& source, std::string_view& line) {
     // A zero byte ends the line's text. It lies before the line's LF, so also before a CR that
     // became the LF.
     length = source.next_zero - source.begin;
+    ++source.lines_cut_at_zero;
     source.next_zero = find_zero(source, source.begin + consumed, source.searched_end);
   }
   source.begin += consumed;

@@ -90,6 +90,8 @@ struct LineSource {
   bool read_failed = false;
   /// The number of line reads made so far, the one that found the end included.
   std::int64_t line_counter = 0;
+  /// The lines whose text a zero byte ended.
+  std::int64_t lines_cut_at_zero = 0;
 };
 
 inline bool line_source_invariant(const LineSource& source) {

@@ -1,0 +1,146 @@
+#include "probe/probe.h"
+
+#include <algorithm>
+
+namespace quillon {
+
+namespace {
+
+// Bytes that no text list holds: controls other than white space.
+std::uint64_t control_bytes_in(std::string_view text) {
+  std::uint64_t count = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    count += (byte < 0x20 && (byte < 0x09 || byte > 0x0D)) || byte == 0x7F;
+  }
+  return count;
+}
+
+// One layout's reader and what it has found so far.
+struct Probe {
+  LayoutReader reader;
+  bool running = true;
+  bool after_record = false;  // the line before completed a record
+  bool tag_line_cut = false;  // layout B: its tag line was a piece of a long line
+};
+
+void note_doubts(LayoutFindings& found, DoubtSet doubts, std::int64_t line_number) {
+  if (doubts == 0) return;
+  bool strong = false;
+  for (std::size_t kind = 0; kind < kDoubtKinds; ++kind) {
+    if ((doubts & (DoubtSet{1} << kind)) == 0) continue;
+    add_line(found.doubts[kind], line_number);
+    strong = strong || !is_weak(static_cast<Doubt>(kind));
+  }
+  ++found.doubtful;
+  found.doubt_weight += strong ? 1.0 : 0.5;
+}
+
+}  // namespace
+
+void add_line(FoundLines& found, std::int64_t line_number) {
+  if (found.count < static_cast<std::int64_t>(kShownLines)) {
+    found.first[static_cast<std::size_t>(found.count)] = line_number;
+  }
+  ++found.count;
+}
+
+ListEncoding encoding_of(const LineSource& lines, const unsigned char* first_bytes,
+                         std::size_t first_count) {
+  const bool marked_utf16 =
+      first_count >= 2 && ((first_bytes[0] == 0xFF && first_bytes[1] == 0xFE) ||
+                           (first_bytes[0] == 0xFE && first_bytes[1] == 0xFF));
+  if (lines.encoding == LineSource::Encoding::Utf16) {
+    return marked_utf16 ? ListEncoding::Utf16Mark : ListEncoding::Utf16Unmarked;
+  }
+  const bool utf8_mark = first_count == 3 && first_bytes[0] == 0xEF && first_bytes[1] == 0xBB &&
+                         first_bytes[2] == 0xBF;
+  return utf8_mark ? ListEncoding::Utf8Mark : ListEncoding::Plain;
+}
+
+void probe_lines(LineSource& lines, ListFindings& findings) {
+  std::array<Probe, kLayoutCount> probes;
+  for (std::size_t i = 0; i < kLayoutCount; ++i) probes[i].reader.format = kLayouts[i];
+  // Layouts A, C, D, E and F read the same candidate lines, one record a line: their outputs are
+  // the same while every line gives them the same record. Layout B reads two lines a record.
+  constexpr std::uint8_t kOneLineLayouts = 0b111101;
+  findings.same_output.fill(kOneLineLayouts);
+  findings.same_output[layout_index(InputFormat::B)] = 1 << layout_index(InputFormat::B);
+
+  std::string_view line;
+  bool previous_cut = false;
+  for (;;) {
+    const std::int64_t cut_at_zero = lines.lines_cut_at_zero;
+    const LineStatus status = next_input_line(lines, line);
+    if (status != LineStatus::Line) {
+      findings.read_failed = status == LineStatus::ReadError;
+      for (std::size_t i = 0; i < kLayoutCount; ++i) {
+        if (!probes[i].running) continue;
+        LayoutFindings& found = findings.layouts[i];
+        found.end = findings.read_failed ? ReadResult::ReadError : end_of_lines(probes[i].reader);
+        if (found.end == ReadResult::FormatError) found.error_line = lines.line_counter;
+      }
+      return;
+    }
+    const std::int64_t number = lines.line_counter;
+    ++findings.lines;
+    findings.bytes += line.size();
+    findings.control_bytes += control_bytes_in(line);
+    if (lines.lines_cut_at_zero != cut_at_zero) add_line(findings.zero_bytes, number);
+    // A line of the limit's length without its LF goes on in the next line.
+    const bool cut = line.size() == kLineLimit && line.back() != '\n';
+    const bool piece = cut || previous_cut;
+    previous_cut = cut;
+
+    std::array<bool, kLayoutCount> made_record{};
+    for (std::size_t i = 0; i < kLayoutCount; ++i) {
+      Probe& probe = probes[i];
+      if (!probe.running) continue;
+      LayoutFindings& found = findings.layouts[i];
+      const InputFormat format = kLayouts[i];
+      const LineEffect effect = take_line(probe.reader, line);
+      switch (effect) {
+        case LineEffect::PassedOver:
+          ++found.passed_over;
+          note_doubts(found, passed_over_doubts(format, line, probe.after_record), number);
+          break;
+        case LineEffect::TagLine:
+          probe.tag_line_cut = piece;
+          break;
+        case LineEffect::Record: {
+          DoubtSet doubts = record_doubts(format, probe.reader.record, line, found.areas == 0);
+          if (piece || (format == InputFormat::B && probe.tag_line_cut)) {
+            doubts |= doubt_bit(Doubt::LongLine);
+          }
+          ++found.areas;
+          note_doubts(found, doubts, number);
+          made_record[i] = true;
+          break;
+        }
+        case LineEffect::FormatError:
+          found.end = ReadResult::FormatError;
+          found.error_line = number;
+          probe.running = false;
+          break;
+      }
+      probe.after_record = effect == LineEffect::Record;
+    }
+
+    // Two one-line layouts that both make a record of this line have the same output only if
+    // they make the same record of it.
+    for (std::size_t i = 0; i < kLayoutCount; ++i) {
+      if (!made_record[i] || kLayouts[i] == InputFormat::B) continue;
+      const AreaRecord& mine = probes[i].reader.record;
+      for (std::size_t j = i + 1; j < kLayoutCount; ++j) {
+        if (!made_record[j] || (findings.same_output[i] & (1 << j)) == 0) continue;
+        const AreaRecord& theirs = probes[j].reader.record;
+        if (mine.areatag != theirs.areatag || mine.areadescription != theirs.areadescription) {
+          findings.same_output[i] &= static_cast<std::uint8_t>(~(1 << j));
+          findings.same_output[j] &= static_cast<std::uint8_t>(~(1 << i));
+        }
+      }
+    }
+  }
+}
+
+}  // namespace quillon

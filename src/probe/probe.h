@@ -1,0 +1,76 @@
+#pragma once
+
+// quillon-probe's one pass over a list: every line, as the converter's line source hands it out,
+// goes to a reader of each of the six layouts, with the converter's rules; what each would
+// convert, where it would stop, and what about its records is doubtful is gathered here.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "probe/doubts.h"
+#include "reader/line_source.h"
+#include "reader/record_reader.h"
+
+namespace quillon {
+
+inline constexpr InputFormat kLayouts[] = {InputFormat::A, InputFormat::B, InputFormat::C,
+                                           InputFormat::D, InputFormat::E, InputFormat::F};
+inline constexpr std::size_t kLayoutCount = 6;
+
+/// The index of a layout in kLayouts.
+constexpr std::size_t layout_index(InputFormat format) {
+  return static_cast<std::size_t>(static_cast<char>(format) - 'A');
+}
+
+/// How many line numbers the findings keep of each kind.
+inline constexpr std::size_t kShownLines = 5;
+
+/// Lines found for one kind of finding: how many, and the numbers of the first few.
+struct FoundLines {
+  std::int64_t count = 0;
+  std::array<std::int64_t, kShownLines> first{};
+};
+
+void add_line(FoundLines& found, std::int64_t line_number);
+
+struct LayoutFindings {
+  /// How a conversion in this layout would end: EndOfInput (it converts), FormatError in
+  /// error_line, or ReadError.
+  ReadResult end = ReadResult::EndOfInput;
+  std::int64_t error_line = 0;
+  std::int64_t areas = 0;
+  std::int64_t passed_over = 0;
+  /// Records (and for B and F, lines passed over) with at least one doubt, and their weight:
+  /// 1 each, or 1/2 for one with weak doubts alone.
+  std::int64_t doubtful = 0;
+  double doubt_weight = 0;
+  std::array<FoundLines, kDoubtKinds> doubts{};
+};
+
+/// How the list's bytes were taken.
+enum class ListEncoding { Plain, Utf8Mark, Utf16Mark, Utf16Unmarked };
+
+struct ListFindings {
+  std::array<LayoutFindings, kLayoutCount> layouts{};
+  /// For each layout, the layouts (bit N for kLayouts[N]) whose output equals its own: the same
+  /// records from the same lines.
+  std::array<std::uint8_t, kLayoutCount> same_output{};
+  ListEncoding encoding = ListEncoding::Plain;
+  std::int64_t lines = 0;
+  std::uint64_t bytes = 0;  // of the lines' text, after the text-mode rules
+  std::uint64_t control_bytes = 0;
+  FoundLines zero_bytes;  // lines whose text a zero byte ended
+  bool read_failed = false;
+};
+
+/// Reads every line of `lines`, which is open on the list and read from its start, and fills
+/// `findings` (all but its encoding).
+void probe_lines(LineSource& lines, ListFindings& findings);
+
+/// How the list was taken, from the line source that read it and the list's first raw bytes,
+/// `first_count` of them (at most 3), which tell a byte-order mark from none.
+ListEncoding encoding_of(const LineSource& lines, const unsigned char* first_bytes,
+                         std::size_t first_count);
+
+}  // namespace quillon
