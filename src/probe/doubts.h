@@ -44,10 +44,19 @@ constexpr DoubtSet doubt_bit(Doubt doubt) {
 /// What a doubt of this kind says, as the report prints it after a count.
 std::string_view doubt_text(Doubt doubt);
 
-/// A weak doubt is one a list in its own layout often has too (an entry without a
-/// description): it weighs half in the verdict.
-constexpr bool is_weak(Doubt doubt) {
-  return doubt == Doubt::EmptyDescription || doubt == Doubt::NotAvailable;
+/// What a doubt weighs in the verdict. A weak doubt, one a list in its own layout often has too
+/// (an entry without a description), weighs half; an area without a tag, which is no area at
+/// all, twice.
+constexpr double doubt_weight(Doubt doubt) {
+  switch (doubt) {
+    case Doubt::EmptyDescription:
+    case Doubt::NotAvailable:
+      return 0.5;
+    case Doubt::EmptyTag:
+      return 2;
+    default:
+      return 1;
+  }
 }
 
 /// The doubts about `record`, which `format` made of `line` (for layout B, its description

@@ -26,14 +26,12 @@ struct Probe {
 
 void note_doubts(LayoutFindings& found, DoubtSet doubts, std::int64_t line_number) {
   if (doubts == 0) return;
-  bool strong = false;
   for (std::size_t kind = 0; kind < kDoubtKinds; ++kind) {
     if ((doubts & (DoubtSet{1} << kind)) == 0) continue;
     add_line(found.doubts[kind], line_number);
-    strong = strong || !is_weak(static_cast<Doubt>(kind));
+    found.doubt_weight += doubt_weight(static_cast<Doubt>(kind));
   }
   ++found.doubtful;
-  found.doubt_weight += strong ? 1.0 : 0.5;
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ struct LayoutFindings {
   std::int64_t error_line = 0;
   std::int64_t areas = 0;
   std::int64_t passed_over = 0;
-  /// Records (and for B and F, lines passed over) with at least one doubt, and their weight:
-  /// 1 each, or 1/2 for one with weak doubts alone.
+  /// Records (and for B and F, lines passed over) with at least one doubt, and the weight of
+  /// all their doubts.
   std::int64_t doubtful = 0;
   double doubt_weight = 0;
   std::array<FoundLines, kDoubtKinds> doubts{};

@@ -166,6 +166,7 @@ void print_report(const char* name, const ListFindings& findings, bool big_endia
       if (!same.empty()) {
         std::printf(" (%s %s the same output)", same.c_str(), same.size() > 1 ? "give" : "gives");
       }
+      if (!verdict.reason.empty()) std::printf(", %s", verdict.reason.c_str());
       std::printf("\n");
       return;
     }

@@ -8,13 +8,10 @@ namespace quillon {
 
 namespace {
 
-// The share of a layout's areas that are doubtful, weak doubts counting half.
+// The weight of a layout's doubts for each of its areas.
 double doubt_share(const LayoutFindings& found) {
   return found.doubt_weight / static_cast<double>(found.areas);
 }
-
-// Above this share of doubtful areas, a layout does not fit.
-constexpr double kMostlyDoubtful = 0.5;
 
 std::string share_text(const LayoutFindings& found) {
   char text[96];
@@ -67,10 +64,9 @@ Verdict decide(const ListFindings& findings) {
   }
   const std::size_t best = fitting[0];
   const LayoutFindings& found = findings.layouts[best];
-  if (doubt_share(found) > kMostlyDoubtful) {
+  if (found.doubts[static_cast<std::size_t>(Doubt::EmptyTag)].count == found.areas) {
     verdict.reason = std::string("the layout that fits best, ") +
-                     static_cast<char>(kLayouts[best]) + ", leaves most areas doubtful (" +
-                     share_text(found) + ")";
+                     static_cast<char>(kLayouts[best]) + ", finds no tag in any line";
     return verdict;
   }
   if (fitting.size() > 1 && doubt_share(findings.layouts[fitting[1]]) == doubt_share(found)) {
@@ -86,6 +82,7 @@ Verdict decide(const ListFindings& findings) {
   }
   verdict.kind = VerdictKind::Named;
   verdict.layout = kLayouts[best];
+  if (found.doubtful * 2 > found.areas) verdict.reason = "but " + share_text(found);
   verdict.same_output = static_cast<std::uint8_t>(findings.same_output[best] & ~(1 << best));
   // Only layouts that convert too share the output.
   for (std::size_t i = 0; i < kLayoutCount; ++i) {

@@ -12,7 +12,7 @@ namespace quillon {
 
 enum class VerdictKind {
   Named,       // one layout fits best                        exit 0
-  NoneFits,    // none converts, or each leaves most doubtful  exit 2
+  NoneFits,    // none converts areas with tags, or binary    exit 2
   Unreadable,  // the list cannot be read                     exit 3
   Ambiguous,   // two layouts fit alike, with other outputs    exit 6
 };
@@ -23,7 +23,8 @@ struct Verdict {
   InputFormat other = InputFormat::None;   // Ambiguous: the second
   /// Named: the other layouts whose output is the same (bit N for kLayouts[N]).
   std::uint8_t same_output = 0;
-  /// Why, for NoneFits, Unreadable and Ambiguous.
+  /// Why, for NoneFits, Unreadable and Ambiguous; for Named, a warning when most of its areas
+  /// are doubtful.
   std::string reason;
 };
 
