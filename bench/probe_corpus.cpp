@@ -90,6 +90,8 @@ struct Style {
   bool long_lines;
   bool quoted_c;            // layout C: descriptions in quotes
   std::uint32_t furniture;  // percent of lines that are comments, headings, rules, blanks
+  // Each list has a way of its own to write an entry, and now and then strays from it.
+  std::uint32_t way;
 };
 
 // A line of list furniture for layout `format`: what hubs put between entries. Each is chosen so
@@ -142,9 +144,11 @@ std::string entry(Random& random, InputFormat format, const Style& style) {
   const char* eol = style.eol;
   switch (format) {
     case InputFormat::A: {
-      static const char* const kSeparators[] = {" ........ ", " ... ", " . ",
-                                                "   ",        " ",     " .................. "};
-      const std::string separator = random.pick(kSeparators);
+      // A tab joins the tag, as in layout C: such a list converts alike in both.
+      static const char* const kSeparators[] = {
+          " ........ ", " ... ", " . ", "   ", " ", " .................. ", "\t.... ", "\t"};
+      const std::string separator =
+          random.chance(90) ? kSeparators[style.way % 8] : random.pick(kSeparators);
       return tag + separator + make_description(random, true, style.accents, long_one) + trail +
              eol;
     }
@@ -157,27 +161,31 @@ std::string entry(Random& random, InputFormat format, const Style& style) {
       return lines;
     }
     case InputFormat::C: {
-      const std::string gap(1 + random.below(18), ' ');
+      const std::string gap = style.way % 10 == 0 ? "\t " : std::string(1 + random.below(18), ' ');
       const std::string description = make_description(random, false, style.accents, long_one);
       return tag + gap + (style.quoted_c ? "\"" + description + "\"" : description) + trail + eol;
     }
     case InputFormat::D: {
       static const char* const kBetween[] = {",", ",", ",", " , ", ";", ", "};
+      const char* between = random.chance(90) ? kBetween[style.way % 6] : random.pick(kBetween);
       const std::string indent = random.chance(5) ? "  " : "";
-      return indent + "\"" + tag + "\"" + random.pick(kBetween) + "\"" +
+      return indent + "\"" + tag + "\"" + between + "\"" +
              make_description(random, false, style.accents, false) + "\"" + trail + eol;
     }
     case InputFormat::E: {
       static const char* const kBetween[] = {",", ",", ", ", "\t", " ,", ",\t"};
-      return "\"" + tag + "\"" + random.pick(kBetween) +
-             make_description(random, true, style.accents, false) + trail + eol;
+      const char* between = random.chance(90) ? kBetween[style.way % 6] : random.pick(kBetween);
+      return "\"" + tag + "\"" + between + make_description(random, true, style.accents, false) +
+             trail + eol;
     }
     case InputFormat::F: {
       static const char* const kMarkers[] = {"*", "**", "  ", "\t", "   ", " ** ", "***"};
       static const char* const kSeparators[] = {" ..... ", " ", "\t", " .. ", "\t\t", "   "};
-      std::string line = random.pick(kMarkers) + tag;
+      std::string line =
+          (random.chance(80) ? kMarkers[style.way % 7] : random.pick(kMarkers)) + tag;
       if (!random.chance(8)) {
-        line += random.pick(kSeparators) + make_description(random, true, style.accents, long_one);
+        line += (random.chance(80) ? kSeparators[style.way % 6] : random.pick(kSeparators)) +
+                make_description(random, true, style.accents, long_one);
       }
       return line + trail + eol;
     }
@@ -208,6 +216,7 @@ std::string make_list(InputFormat format, std::uint64_t seed) {
   style.long_lines = random.chance(15);
   style.quoted_c = random.chance(85);
   style.furniture = random.pick({0u, 2u, 5u, 10u, 20u});
+  style.way = random.next();
   // 5 to 5000 entries, as many small lists as large ones.
   static const std::uint32_t kSizes[] = {5, 8, 12, 20, 35, 60, 100, 200, 400, 1000, 2500, 5000};
   const std::uint32_t entries = random.pick(kSizes) + random.below(5);

@@ -53,7 +53,14 @@ DoubtSet description_doubts(InputFormat format, const AreaRecord& record, std::s
   }
   if (description.empty()) return doubt_bit(Doubt::EmptyDescription);
   DoubtSet doubts = 0;
-  if (description.starts_with("..")) doubts |= doubt_bit(Doubt::DescriptionDots);
+  // A dot, then another or a space: what a separator of dots leaves (".NET" is a word).
+  if (description.front() == '.' &&
+      (description.size() == 1 || description[1] == '.' || is_white_space(description[1]))) {
+    doubts |= doubt_bit(Doubt::DescriptionDots);
+  }
+  if (std::string_view(";,:|").find(description.front()) != std::string_view::npos) {
+    doubts |= doubt_bit(Doubt::DescriptionPunctuation);
+  }
   const auto quotes = std::count(description.begin(), description.end(), '"');
   // Layout C keeps the quotes around a description: they are its own.
   if (format != InputFormat::C && description.size() >= 2 && description.front() == '"' &&
@@ -91,6 +98,8 @@ std::string_view doubt_text(Doubt doubt) {
       return "a header row as the first area";
     case Doubt::DescriptionDots:
       return "a description that begins with the separator's dots";
+    case Doubt::DescriptionPunctuation:
+      return "a description led by a separator's ; , : or |";
     case Doubt::DescriptionQuoted:
       return "a description in quotes of its own";
     case Doubt::DescriptionStrayQuote:

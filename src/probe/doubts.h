@@ -21,6 +21,7 @@ enum class Doubt : std::uint8_t {
   EmptyTag,                //
   HeaderRow,               // "Tag","Description" as the first record
   DescriptionDots,         // the separator's dots still in front
+  DescriptionPunctuation,  // led by ; , : or |, what stood between two fields
   DescriptionQuoted,       // quotes around it, where the layout does not keep them
   DescriptionStrayQuote,   // an odd number of quotes: one of a pair went elsewhere
   DescriptionUnclosed,     // layout D: no closing quote
@@ -32,7 +33,7 @@ enum class Doubt : std::uint8_t {
   AsteriskLinePassedOver,  // layout F: "* TAG ..." passed over for its one-byte first word
 };
 
-inline constexpr std::size_t kDoubtKinds = 16;
+inline constexpr std::size_t kDoubtKinds = 17;
 
 /// One bit for each kind of doubt, bit N for Doubt N.
 using DoubtSet = std::uint32_t;

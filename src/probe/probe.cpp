@@ -24,14 +24,18 @@ struct Probe {
   bool tag_line_cut = false;  // layout B: its tag line was a piece of a long line
 };
 
-void note_doubts(LayoutFindings& found, DoubtSet doubts, std::int64_t line_number) {
-  if (doubts == 0) return;
+// Notes the doubts about a line; returns their weight.
+double note_doubts(LayoutFindings& found, DoubtSet doubts, std::int64_t line_number) {
+  if (doubts == 0) return 0;
+  double weight = 0;
   for (std::size_t kind = 0; kind < kDoubtKinds; ++kind) {
     if ((doubts & (DoubtSet{1} << kind)) == 0) continue;
     add_line(found.doubts[kind], line_number);
-    found.doubt_weight += doubt_weight(static_cast<Doubt>(kind));
+    weight += doubt_weight(static_cast<Doubt>(kind));
   }
   ++found.doubtful;
+  found.doubt_weight += weight;
+  return weight;
 }
 
 }  // namespace
@@ -91,6 +95,7 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
     previous_cut = cut;
 
     std::array<bool, kLayoutCount> made_record{};
+    std::array<double, kLayoutCount> weight{};
     for (std::size_t i = 0; i < kLayoutCount; ++i) {
       Probe& probe = probes[i];
       if (!probe.running) continue;
@@ -111,7 +116,7 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
             doubts |= doubt_bit(Doubt::LongLine);
           }
           ++found.areas;
-          note_doubts(found, doubts, number);
+          weight[i] = note_doubts(found, doubts, number);
           made_record[i] = true;
           break;
         }
@@ -125,16 +130,18 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
     }
 
     // Two one-line layouts that both make a record of this line have the same output only if
-    // they make the same record of it.
+    // they make the same record of it; where they do not, their doubts tell them apart.
     for (std::size_t i = 0; i < kLayoutCount; ++i) {
       if (!made_record[i] || kLayouts[i] == InputFormat::B) continue;
       const AreaRecord& mine = probes[i].reader.record;
       for (std::size_t j = i + 1; j < kLayoutCount; ++j) {
-        if (!made_record[j] || (findings.same_output[i] & (1 << j)) == 0) continue;
+        if (!made_record[j]) continue;
         const AreaRecord& theirs = probes[j].reader.record;
         if (mine.areatag != theirs.areatag || mine.areadescription != theirs.areadescription) {
           findings.same_output[i] &= static_cast<std::uint8_t>(~(1 << j));
           findings.same_output[j] &= static_cast<std::uint8_t>(~(1 << i));
+          findings.versus[i][j] += weight[i];
+          findings.versus[j][i] += weight[j];
         }
       }
     }

@@ -56,6 +56,9 @@ struct ListFindings {
   /// For each layout, the layouts (bit N for kLayouts[N]) whose output equals its own: the same
   /// records from the same lines.
   std::array<std::uint8_t, kLayoutCount> same_output{};
+  /// For two layouts that read a record a line (all but B), the weight of the first one's
+  /// doubts about the records where the two differ: what tells them apart.
+  std::array<std::array<double, kLayoutCount>, kLayoutCount> versus{};
   ListEncoding encoding = ListEncoding::Plain;
   std::int64_t lines = 0;
   std::uint64_t bytes = 0;  // of the lines' text, after the text-mode rules

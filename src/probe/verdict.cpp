@@ -62,22 +62,29 @@ Verdict decide(const ListFindings& findings) {
     verdict.reason = "each layout ends in a format error or finds no area";
     return verdict;
   }
-  const std::size_t best = fitting[0];
+  // Of the two that fit best, the one with fewer doubts where the two differ: a record both
+  // make alike says nothing of which is right. Layout B's lines do not pair with the others'.
+  std::size_t best = fitting[0];
+  std::size_t second = fitting.size() > 1 ? fitting[1] : best;
+  const bool paired =
+      fitting.size() > 1 && kLayouts[best] != InputFormat::B && kLayouts[second] != InputFormat::B;
+  const double mine = paired ? findings.versus[best][second] : doubt_share(findings.layouts[best]);
+  const double theirs =
+      paired ? findings.versus[second][best] : doubt_share(findings.layouts[second]);
+  if (theirs < mine) std::swap(best, second);
   const LayoutFindings& found = findings.layouts[best];
   if (found.doubts[static_cast<std::size_t>(Doubt::EmptyTag)].count == found.areas) {
     verdict.reason = std::string("the layout that fits best, ") +
                      static_cast<char>(kLayouts[best]) + ", finds no tag in any line";
     return verdict;
   }
-  if (fitting.size() > 1 && doubt_share(findings.layouts[fitting[1]]) == doubt_share(found)) {
-    const std::size_t second = fitting[1];
+  if (fitting.size() > 1 && mine == theirs) {
     verdict.kind = VerdictKind::Ambiguous;
     verdict.layout = kLayouts[std::min(best, second)];
     verdict.other = kLayouts[std::max(best, second)];
-    verdict.reason = found.doubtful == 0
-                         ? "both convert without a doubt, to different output"
-                         : "both convert with as many doubts, to different output (" +
-                               share_text(found) + " in each)";
+    verdict.reason = mine == 0 ? "both convert without a doubt, to different output"
+                               : "both convert to different output, with as many doubts where "
+                                 "they differ";
     return verdict;
   }
   verdict.kind = VerdictKind::Named;
