@@ -2,7 +2,7 @@
 # The installed program and its package, in one of three checks:
 #   install_test.sh BUILD_DIR SOURCE_DIR install|package|lintian
 # install: installs the build into a temporary prefix; the manual pages, the licence and the
-#   examples must be there, the programs must run, and quillon must need no C++ runtime, whose
+#   examples must be there, both programs must run, and quillon must need no C++ runtime, whose
 #   loading would double the time a short list takes.
 # package: packs the build as a Debian package, which must hold the same and name the C library
 #   it needs with its version.
@@ -39,6 +39,9 @@ case $check in
     test -f "$work/prefix/share/doc/quillon/copyright"
     cmp "$work/prefix/share/doc/quillon/examples/layout-c.lst" "$source/examples/layout-c.lst"
     converts "$work/prefix/bin/quillon" A
+    test -f "$work/prefix/share/man/man1/quillon-probe.1.gz" ||
+      test -f "$work/prefix/share/man/man1/quillon-probe.1"
+    test "$("$work/prefix/bin/quillon-probe" -q "$source/examples/layout-d.lst")" = D
     # A sanitized build carries the sanitizers' runtimes, and the C++ runtime with them.
     if command -v readelf >/dev/null && ! readelf -d "$work/prefix/bin/quillon" | grep -q libasan; then
       if readelf -d "$work/prefix/bin/quillon" | grep -E 'NEEDED.*(libstdc\+\+|libgcc_s|libm\.)'; then
@@ -60,6 +63,8 @@ case $check in
     test -f "$work/root/usr/share/doc/quillon/changelog.gz"
     grep -q '^License: Expat' "$work/root/usr/share/doc/quillon/copyright"
     converts "$work/root/usr/bin/quillon" B
+    test -f "$work/root/usr/share/man/man1/quillon-probe.1.gz"
+    test "$("$work/root/usr/bin/quillon-probe" -q "$source/examples/layout-e.lst")" = E
     dpkg-deb -f "$deb" Package Version Section Depends
     if ! dpkg-deb -f "$deb" Depends | grep -q 'libc6 (>= '; then
       echo "the package names no version of the C library (configure again with dpkg-dev)"

@@ -20,8 +20,13 @@ namespace quillon_test {
 
 namespace {
 
-const fs::path& binary() {
+const fs::path& quillon_binary() {
   static const fs::path path = fs::absolute(QUILLON_BINARY);
+  return path;
+}
+
+const fs::path& probe_binary() {
+  static const fs::path path = fs::absolute(QUILLON_PROBE_BINARY);
   return path;
 }
 
@@ -49,23 +54,28 @@ std::string quote(const std::string& arg) {
 
 #ifdef _WIN32
 
-Outcome run_quillon(const fs::path& folder, const std::vector<std::string>& args, int) {
+// Runs `binary` with `args` inside `folder`, its standard output (and error) caught.
+Outcome run_program(const fs::path& binary, const fs::path& folder,
+                    const std::vector<std::string>& args, int) {
   const fs::path console = folder / ".console";
+  const fs::path errors = folder / ".errors";
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   const HANDLE out = CreateFileW(console.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE error = CreateFileW(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = out;
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  std::string command = quote(binary().string());
+  startup.hStdError = error;
+  std::string command = quote(binary.string());
   for (const std::string& arg : args) command += " " + quote(arg);
   PROCESS_INFORMATION child{};
   Outcome run;
   if (out != INVALID_HANDLE_VALUE &&
-      CreateProcessA(binary().string().c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+      CreateProcessA(binary.string().c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
                      folder.string().c_str(), &startup, &child)) {
     WaitForSingleObject(child.hProcess, INFINITE);
     DWORD code = 0;
@@ -79,8 +89,11 @@ Outcome run_quillon(const fs::path& folder, const std::vector<std::string>& args
     CloseHandle(child.hProcess);
   }
   if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+  if (error != INVALID_HANDLE_VALUE) CloseHandle(error);
   run.console = read_file(console);
+  run.errors = read_file(errors);
   fs::remove(console);
+  fs::remove(errors);
   return run;
 }
 
@@ -95,14 +108,19 @@ std::string console_text(const std::string& text) {
 
 #else
 
-Outcome run_quillon(const fs::path& folder, const std::vector<std::string>& args, int input) {
+// Runs `binary` with `args` inside `folder`, its standard output (and error) caught.
+Outcome run_program(const fs::path& binary, const fs::path& folder,
+                    const std::vector<std::string>& args, int input) {
   const fs::path console = folder / ".console";
-  const std::string program = binary().string();
+  const fs::path errors = folder / ".errors";
+  const std::string program = binary.string();
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(folder.c_str()) != 0) _exit(126);
     const int fd = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
+    const int error = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (error < 0 || dup2(error, STDERR_FILENO) < 0) _exit(126);
     if (input >= 0 && dup2(input, STDIN_FILENO) < 0) _exit(126);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -116,14 +134,16 @@ Outcome run_quillon(const fs::path& folder, const std::vector<std::string>& args
   Outcome run;
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.console = read_file(console);
+  run.errors = read_file(errors);
   run.peak_kib = usage.ru_maxrss;
   fs::remove(console);
+  fs::remove(errors);
   return run;
 }
 
 Outcome run_shell(const fs::path& folder, const std::string& command) {
   const fs::path console = folder / ".console";
-  const std::string path = binary().parent_path().string() + ":" + std::getenv("PATH");
+  const std::string path = quillon_binary().parent_path().string() + ":" + std::getenv("PATH");
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(folder.c_str()) != 0 || setenv("PATH", path.c_str(), 1) != 0) _exit(126);
@@ -146,6 +166,14 @@ std::string console_text(const std::string& text) {
 }
 
 #endif
+
+Outcome run_quillon(const fs::path& folder, const std::vector<std::string>& args, int input) {
+  return run_program(quillon_binary(), folder, args, input);
+}
+
+Outcome run_probe(const fs::path& folder, const std::vector<std::string>& args, int input) {
+  return run_program(probe_binary(), folder, args, input);
+}
 
 fs::path make_temp_folder() {
   std::random_device random;

@@ -15,12 +15,17 @@ namespace fs = std::filesystem;
 struct Outcome {
   int exit_code = -1;
   std::string console;
-  long peak_kib = 0;  // the child's peak resident memory
+  std::string errors;  // run_probe: the child's standard error
+  long peak_kib = 0;   // the child's peak resident memory
 };
 
 /// Runs quillon with `args` inside `folder`, its standard output caught. On POSIX systems an
 /// `input` descriptor other than -1 becomes the child's standard input.
 Outcome run_quillon(const fs::path& folder, const std::vector<std::string>& args, int input = -1);
+
+/// Runs quillon-probe as run_quillon runs quillon; its standard error is caught too, in
+/// Outcome::errors.
+Outcome run_probe(const fs::path& folder, const std::vector<std::string>& args, int input = -1);
 
 #ifndef _WIN32
 /// Runs `command` with /bin/sh inside `folder`, its standard output caught, with the built
