@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "reader/layouts.h"
 
@@ -9,9 +10,25 @@ namespace quillon {
 
 namespace {
 
-bool is_letter_or_digit(unsigned char byte) {
+constexpr bool is_letter_or_digit(unsigned char byte) {
   return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
          (byte >= '0' && byte <= '9') || byte >= 0x80;  // a letter of some 8-bit encoding
+}
+
+bool holds(std::string_view text, char byte) {
+  return text.find(byte) != std::string_view::npos;
+}
+
+bool is_control(unsigned char byte) {
+  return byte < 0x09 || (byte > 0x0D && byte < 0x20) || byte == 0x7F;
+}
+
+// Whether a byte of an eight-byte word is below 0x20 or is 0x7F.
+constexpr bool may_hold_control(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  const std::uint64_t rubout = word ^ (0x7F * kOnes);
+  return ((((word - 0x20 * kOnes) & ~word) | ((rubout - kOnes) & ~rubout)) & kHighs) != 0;
 }
 
 bool equals_ignoring_case(std::string_view text, std::string_view lower) {
@@ -21,66 +38,90 @@ bool equals_ignoring_case(std::string_view text, std::string_view lower) {
          });
 }
 
-DoubtSet tag_doubts(std::string_view tag, bool first) {
+bool is_heading(std::string_view tag) {
+  static constexpr std::array<std::string_view, 7> kHeadings = {
+      "tag", "areatag", "area", "echo", "echotag", "name", "area tag"};
+  return std::any_of(kHeadings.begin(), kHeadings.end(),
+                     [&](std::string_view heading) { return equals_ignoring_case(tag, heading); });
+}
+
+}  // namespace
+
+std::uint8_t line_classes(std::string_view line) {
+  std::uint8_t classes = 0;
+  if (holds(line, '"')) classes |= kQuoteByte;
+  if (holds(line, '\t')) classes |= kTabByte;
+  if (holds(line, ',')) classes |= kCommaByte;
+  // Eight bytes at a time, the line's LF aside; only a word that may hold a control is looked
+  // at a byte at a time.
+  const std::string_view text = without_newline(line);
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    if (!may_hold_control(word)) continue;
+    for (std::size_t i = at; i < at + 8; ++i) {
+      if (is_control(static_cast<unsigned char>(text[i]))) return classes | kControlByte;
+    }
+  }
+  for (; at < text.size(); ++at) {
+    if (is_control(static_cast<unsigned char>(text[at]))) return classes | kControlByte;
+  }
+  return classes;
+}
+
+DoubtSet tag_doubts(std::string_view tag, std::uint8_t classes) {
   if (tag.empty()) return doubt_bit(Doubt::EmptyTag);
   DoubtSet doubts = 0;
-  if (tag.find_first_of(" \",\t") != std::string_view::npos)
+  // Only a tag between quotes (D, E) can hold a space.
+  if (holds(tag, ' ') || ((classes & kQuoteByte) != 0 && holds(tag, '"')) ||
+      ((classes & kCommaByte) != 0 && holds(tag, ',')) ||
+      ((classes & kTabByte) != 0 && holds(tag, '\t'))) {
     doubts |= doubt_bit(Doubt::TagPunctuation);
-  if (tag.front() == ';' || tag.front() == '#' || tag.starts_with("//") || tag.starts_with("--") ||
-      equals_ignoring_case(tag, "rem")) {
-    doubts |= doubt_bit(Doubt::TagLikeComment);
   }
   if (std::none_of(tag.begin(), tag.end(), [](char byte) {
         return is_letter_or_digit(static_cast<unsigned char>(byte));
       })) {
     doubts |= doubt_bit(Doubt::TagWithoutLetters);
   }
-  if (tag.front() == '*') doubts |= doubt_bit(Doubt::TagLedByAsterisk);
-  static constexpr std::array<std::string_view, 7> kHeadings = {
-      "tag", "areatag", "area", "echo", "echotag", "name", "area tag"};
-  if (first && std::any_of(kHeadings.begin(), kHeadings.end(), [&](std::string_view heading) {
-        return equals_ignoring_case(tag, heading);
-      })) {
-    doubts |= doubt_bit(Doubt::HeaderRow);
+  if (tag.front() == ';' || tag.front() == '#' || tag.starts_with("//") || tag.starts_with("--") ||
+      equals_ignoring_case(tag, "rem")) {
+    doubts |= doubt_bit(Doubt::TagLikeComment);
   }
+  if (tag.front() == '*') doubts |= doubt_bit(Doubt::TagLedByAsterisk);
   return doubts;
 }
 
-DoubtSet description_doubts(InputFormat format, const AreaRecord& record, std::string_view line) {
-  const std::string_view description = record.areadescription;
-  if (format == InputFormat::F && description.data() == kNoDescription.data()) {
-    return doubt_bit(Doubt::NotAvailable);
-  }
+// Layout F's stand-in for a missing description is the one text that lies outside the line.
+DoubtSet description_doubts(std::string_view description, std::uint8_t classes) {
+  if (description.data() == kNoDescription.data()) return doubt_bit(Doubt::NotAvailable);
   if (description.empty()) return doubt_bit(Doubt::EmptyDescription);
   DoubtSet doubts = 0;
   // A dot, then another or a space: what a separator of dots leaves (".NET" is a word).
-  if (description.front() == '.' &&
+  const char front = description.front();
+  if (front == '.' &&
       (description.size() == 1 || description[1] == '.' || is_white_space(description[1]))) {
     doubts |= doubt_bit(Doubt::DescriptionDots);
   }
-  if (std::string_view(";,:|").find(description.front()) != std::string_view::npos) {
+  if (front == ';' || front == ',' || front == ':' || front == '|') {
     doubts |= doubt_bit(Doubt::DescriptionPunctuation);
   }
-  const auto quotes = std::count(description.begin(), description.end(), '"');
-  // Layout C keeps the quotes around a description: they are its own.
-  if (format != InputFormat::C && description.size() >= 2 && description.front() == '"' &&
-      description.back() == '"') {
-    doubts |= doubt_bit(Doubt::DescriptionQuoted);
+  if ((classes & kQuoteByte) != 0) {
+    if (description.size() >= 2 && front == '"' && description.back() == '"') {
+      doubts |= doubt_bit(Doubt::DescriptionQuoted);
+    }
+    std::size_t quotes = 0;
+    for (std::size_t at = description.find('"'); at != std::string_view::npos;
+         at = description.find('"', at + 1)) {
+      ++quotes;
+    }
+    if (quotes % 2 == 1) doubts |= doubt_bit(Doubt::DescriptionStrayQuote);
   }
-  if (quotes % 2 == 1) doubts |= doubt_bit(Doubt::DescriptionStrayQuote);
-  if (description.find('\t') != std::string_view::npos) doubts |= doubt_bit(Doubt::DescriptionTab);
-  if (format == InputFormat::D) {
-    // The description lies in the line; what follows it there, past any spaces, is its
-    // closing quote.
-    std::string_view after = line.substr(
-        static_cast<std::size_t>(description.data() + description.size() - line.data()));
-    after.remove_prefix(std::min(after.find_first_not_of(' '), after.size()));
-    if (after.empty() || after.front() != '"') doubts |= doubt_bit(Doubt::DescriptionUnclosed);
+  if ((classes & kTabByte) != 0 && holds(description, '\t')) {
+    doubts |= doubt_bit(Doubt::DescriptionTab);
   }
   return doubts;
 }
-
-}  // namespace
 
 std::string_view doubt_text(Doubt doubt) {
   switch (doubt) {
@@ -123,8 +164,21 @@ std::string_view doubt_text(Doubt doubt) {
 }
 
 DoubtSet record_doubts(InputFormat format, const AreaRecord& record, std::string_view line,
-                       bool first) {
-  return tag_doubts(record.areatag, first) | description_doubts(format, record, line);
+                       DoubtSet fields, bool first) {
+  DoubtSet doubts = fields;
+  // Layout C keeps the quotes around a description: they are its own.
+  if (format == InputFormat::C) doubts &= ~doubt_bit(Doubt::DescriptionQuoted);
+  if (first && is_heading(record.areatag)) doubts |= doubt_bit(Doubt::HeaderRow);
+  const std::string_view description = record.areadescription;
+  if (format == InputFormat::D && !description.empty()) {
+    // The description lies in the line; what follows it there, past any spaces, is its
+    // closing quote.
+    std::string_view after = line.substr(
+        static_cast<std::size_t>(description.data() + description.size() - line.data()));
+    after.remove_prefix(std::min(after.find_first_not_of(' '), after.size()));
+    if (after.empty() || after.front() != '"') doubts |= doubt_bit(Doubt::DescriptionUnclosed);
+  }
+  return doubts;
 }
 
 DoubtSet passed_over_doubts(InputFormat format, std::string_view line, bool after_record) {

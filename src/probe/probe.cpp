@@ -1,12 +1,13 @@
 #include "probe/probe.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace quillon {
 
 namespace {
 
-// Bytes that no text list holds: controls other than white space.
+// Controls other than white space, which no text list holds.
 std::uint64_t control_bytes_in(std::string_view text) {
   std::uint64_t count = 0;
   for (const char c : text) {
@@ -14,6 +15,15 @@ std::uint64_t control_bytes_in(std::string_view text) {
     count += (byte < 0x20 && (byte < 0x09 || byte > 0x0D)) || byte == 0x7F;
   }
   return count;
+}
+
+// Whether two texts are the very same bytes in the buffer.
+bool same_view(std::string_view a, std::string_view b) {
+  return a.data() == b.data() && a.size() == b.size();
+}
+
+bool same_fields(const AreaRecord& a, const AreaRecord& b) {
+  return same_view(a.areatag, b.areatag) && same_view(a.areadescription, b.areadescription);
 }
 
 // One layout's reader and what it has found so far.
@@ -28,8 +38,8 @@ struct Probe {
 double note_doubts(LayoutFindings& found, DoubtSet doubts, std::int64_t line_number) {
   if (doubts == 0) return 0;
   double weight = 0;
-  for (std::size_t kind = 0; kind < kDoubtKinds; ++kind) {
-    if ((doubts & (DoubtSet{1} << kind)) == 0) continue;
+  for (DoubtSet rest = doubts; rest != 0; rest &= rest - 1) {
+    const auto kind = static_cast<std::size_t>(std::countr_zero(rest));
     add_line(found.doubts[kind], line_number);
     weight += doubt_weight(static_cast<Doubt>(kind));
   }
@@ -87,7 +97,8 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
     const std::int64_t number = lines.line_counter;
     ++findings.lines;
     findings.bytes += line.size();
-    findings.control_bytes += control_bytes_in(line);
+    const std::uint8_t classes = line_classes(line);
+    if ((classes & kControlByte) != 0) findings.control_bytes += control_bytes_in(line);
     if (lines.lines_cut_at_zero != cut_at_zero) add_line(findings.zero_bytes, number);
     // A line of the limit's length without its LF goes on in the next line.
     const bool cut = line.size() == kLineLimit && line.back() != '\n';
@@ -95,7 +106,6 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
     previous_cut = cut;
 
     std::array<bool, kLayoutCount> made_record{};
-    std::array<double, kLayoutCount> weight{};
     for (std::size_t i = 0; i < kLayoutCount; ++i) {
       Probe& probe = probes[i];
       if (!probe.running) continue;
@@ -110,16 +120,9 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
         case LineEffect::TagLine:
           probe.tag_line_cut = piece;
           break;
-        case LineEffect::Record: {
-          DoubtSet doubts = record_doubts(format, probe.reader.record, line, found.areas == 0);
-          if (piece || (format == InputFormat::B && probe.tag_line_cut)) {
-            doubts |= doubt_bit(Doubt::LongLine);
-          }
-          ++found.areas;
-          weight[i] = note_doubts(found, doubts, number);
+        case LineEffect::Record:
           made_record[i] = true;
           break;
-        }
         case LineEffect::FormatError:
           found.end = ReadResult::FormatError;
           found.error_line = number;
@@ -127,6 +130,43 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
           break;
       }
       probe.after_record = effect == LineEffect::Record;
+    }
+
+    // The doubts about each record. Layouts that cut the very same field from the line share
+    // what the field alone tells.
+    std::array<double, kLayoutCount> weight{};
+    std::array<DoubtSet, kLayoutCount> tag_found{}, description_found{};
+    for (std::size_t i = 0; i < kLayoutCount; ++i) {
+      if (!made_record[i]) continue;
+      const InputFormat format = kLayouts[i];
+      const AreaRecord& record = probes[i].reader.record;
+      bool tag_known = false, description_known = false;
+      for (std::size_t j = 0; j < i; ++j) {
+        if (!made_record[j]) continue;
+        const AreaRecord& earlier = probes[j].reader.record;
+        if (!tag_known && same_view(record.areatag, earlier.areatag)) {
+          tag_found[i] = tag_found[j];
+          tag_known = true;
+        }
+        if (!description_known && same_view(record.areadescription, earlier.areadescription)) {
+          description_found[i] = description_found[j];
+          description_known = true;
+        }
+      }
+      if (!tag_known) {
+        tag_found[i] = tag_doubts(record.areatag, format == InputFormat::B ? 0xFF : classes);
+      }
+      if (!description_known) {
+        description_found[i] = description_doubts(record.areadescription, classes);
+      }
+      LayoutFindings& found = findings.layouts[i];
+      DoubtSet doubts = record_doubts(format, record, line, tag_found[i] | description_found[i],
+                                      found.areas == 0);
+      if (piece || (format == InputFormat::B && probes[i].tag_line_cut)) {
+        doubts |= doubt_bit(Doubt::LongLine);
+      }
+      ++found.areas;
+      weight[i] = note_doubts(found, doubts, number);
     }
 
     // Two one-line layouts that both make a record of this line have the same output only if
@@ -137,7 +177,8 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
       for (std::size_t j = i + 1; j < kLayoutCount; ++j) {
         if (!made_record[j]) continue;
         const AreaRecord& theirs = probes[j].reader.record;
-        if (mine.areatag != theirs.areatag || mine.areadescription != theirs.areadescription) {
+        if (!same_fields(mine, theirs) &&
+            (mine.areatag != theirs.areatag || mine.areadescription != theirs.areadescription)) {
           findings.same_output[i] &= static_cast<std::uint8_t>(~(1 << j));
           findings.same_output[j] &= static_cast<std::uint8_t>(~(1 << i));
           findings.versus[i][j] += weight[i];
