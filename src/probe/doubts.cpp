@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "reader/layouts.h"
 
@@ -19,17 +18,20 @@ bool holds(std::string_view text, char byte) {
   return text.find(byte) != std::string_view::npos;
 }
 
-bool is_control(unsigned char byte) {
-  return byte < 0x09 || (byte > 0x0D && byte < 0x20) || byte == 0x7F;
-}
+// The classes of a tag's bytes, one bit a class, looked up a byte at a time: tags are short,
+// and one pass finds them all.
+enum : std::uint8_t { kTagPunctuation = 1, kLetterOrDigit = 2 };
 
-// Whether a byte of an eight-byte word is below 0x20 or is 0x7F.
-constexpr bool may_hold_control(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
-  const std::uint64_t rubout = word ^ (0x7F * kOnes);
-  return ((((word - 0x20 * kOnes) & ~word) | ((rubout - kOnes) & ~rubout)) & kHighs) != 0;
-}
+constexpr std::array<std::uint8_t, 256> kTagClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (const char c : {' ', '"', ',', '\t'}) {
+    classes[static_cast<unsigned char>(c)] = kTagPunctuation;
+  }
+  for (std::size_t byte = 0; byte < classes.size(); ++byte) {
+    if (is_letter_or_digit(static_cast<unsigned char>(byte))) classes[byte] = kLetterOrDigit;
+  }
+  return classes;
+}();
 
 bool equals_ignoring_case(std::string_view text, std::string_view lower) {
   return text.size() == lower.size() &&
@@ -48,42 +50,18 @@ bool is_heading(std::string_view tag) {
 }  // namespace
 
 std::uint8_t line_classes(std::string_view line) {
-  std::uint8_t classes = 0;
-  if (holds(line, '"')) classes |= kQuoteByte;
-  if (holds(line, '\t')) classes |= kTabByte;
-  if (holds(line, ',')) classes |= kCommaByte;
-  // Eight bytes at a time, the line's LF aside; only a word that may hold a control is looked
-  // at a byte at a time.
-  const std::string_view text = without_newline(line);
-  std::size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + at, 8);
-    if (!may_hold_control(word)) continue;
-    for (std::size_t i = at; i < at + 8; ++i) {
-      if (is_control(static_cast<unsigned char>(text[i]))) return classes | kControlByte;
-    }
-  }
-  for (; at < text.size(); ++at) {
-    if (is_control(static_cast<unsigned char>(text[at]))) return classes | kControlByte;
-  }
-  return classes;
+  return static_cast<std::uint8_t>((holds(line, '"') ? kQuoteByte : 0) |
+                                   (holds(line, '\t') ? kTabByte : 0));
 }
 
-DoubtSet tag_doubts(std::string_view tag, std::uint8_t classes) {
+DoubtSet tag_doubts(std::string_view tag) {
   if (tag.empty()) return doubt_bit(Doubt::EmptyTag);
   DoubtSet doubts = 0;
+  std::uint8_t classes = 0;
+  for (const char byte : tag) classes |= kTagClasses[static_cast<unsigned char>(byte)];
   // Only a tag between quotes (D, E) can hold a space.
-  if (holds(tag, ' ') || ((classes & kQuoteByte) != 0 && holds(tag, '"')) ||
-      ((classes & kCommaByte) != 0 && holds(tag, ',')) ||
-      ((classes & kTabByte) != 0 && holds(tag, '\t'))) {
-    doubts |= doubt_bit(Doubt::TagPunctuation);
-  }
-  if (std::none_of(tag.begin(), tag.end(), [](char byte) {
-        return is_letter_or_digit(static_cast<unsigned char>(byte));
-      })) {
-    doubts |= doubt_bit(Doubt::TagWithoutLetters);
-  }
+  if ((classes & kTagPunctuation) != 0) doubts |= doubt_bit(Doubt::TagPunctuation);
+  if ((classes & kLetterOrDigit) == 0) doubts |= doubt_bit(Doubt::TagWithoutLetters);
   if (tag.front() == ';' || tag.front() == '#' || tag.starts_with("//") || tag.starts_with("--") ||
       equals_ignoring_case(tag, "rem")) {
     doubts |= doubt_bit(Doubt::TagLikeComment);

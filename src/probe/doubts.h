@@ -62,14 +62,14 @@ constexpr double doubt_weight(Doubt doubt) {
 
 /// The bytes of a line that some doubts look for, one bit a class: a field cut from a line that
 /// holds none of a class holds none either, and is not searched for it.
-enum LineClass : std::uint8_t { kQuoteByte = 1, kTabByte = 2, kCommaByte = 4, kControlByte = 8 };
+enum LineClass : std::uint8_t { kQuoteByte = 1, kTabByte = 2 };
 
-/// The classes of the bytes in `line` (kControlByte: a control other than white space).
+/// The classes of the bytes in `line`.
 std::uint8_t line_classes(std::string_view line);
 
-/// The doubts about a tag, or a description, that the field alone tells, whatever layout cut it
-/// from a line of `classes` (for layout B's tag, from the line before: pass them all).
-DoubtSet tag_doubts(std::string_view tag, std::uint8_t classes);
+/// The doubts about a tag, or a description cut from a line of `classes`, that the field alone
+/// tells, whatever layout cut it.
+DoubtSet tag_doubts(std::string_view tag);
 DoubtSet description_doubts(std::string_view description, std::uint8_t classes);
 
 /// All the doubts about `record`, which `format` made of `line` (for layout B, its description

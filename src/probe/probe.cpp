@@ -22,8 +22,9 @@ bool same_view(std::string_view a, std::string_view b) {
   return a.data() == b.data() && a.size() == b.size();
 }
 
-bool same_fields(const AreaRecord& a, const AreaRecord& b) {
-  return same_view(a.areatag, b.areatag) && same_view(a.areadescription, b.areadescription);
+// Whether two texts hold the same bytes; most that do are the very same view.
+bool same_text(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.data() == b.data() || a == b);
 }
 
 // One layout's reader and what it has found so far.
@@ -96,9 +97,13 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
     }
     const std::int64_t number = lines.line_counter;
     ++findings.lines;
-    findings.bytes += line.size();
     const std::uint8_t classes = line_classes(line);
-    if ((classes & kControlByte) != 0) findings.control_bytes += control_bytes_in(line);
+    // Whether a list is text shows in its start, as in any file.
+    if (findings.bytes < kControlSample) {
+      findings.sampled_bytes += line.size();
+      findings.control_bytes += control_bytes_in(line);
+    }
+    findings.bytes += line.size();
     if (lines.lines_cut_at_zero != cut_at_zero) add_line(findings.zero_bytes, number);
     // A line of the limit's length without its LF goes on in the next line.
     const bool cut = line.size() == kLineLimit && line.back() != '\n';
@@ -154,7 +159,7 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
         }
       }
       if (!tag_known) {
-        tag_found[i] = tag_doubts(record.areatag, format == InputFormat::B ? 0xFF : classes);
+        tag_found[i] = tag_doubts(record.areatag);
       }
       if (!description_known) {
         description_found[i] = description_doubts(record.areadescription, classes);
@@ -177,8 +182,8 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
       for (std::size_t j = i + 1; j < kLayoutCount; ++j) {
         if (!made_record[j]) continue;
         const AreaRecord& theirs = probes[j].reader.record;
-        if (!same_fields(mine, theirs) &&
-            (mine.areatag != theirs.areatag || mine.areadescription != theirs.areadescription)) {
+        if (!same_text(mine.areatag, theirs.areatag) ||
+            !same_text(mine.areadescription, theirs.areadescription)) {
           findings.same_output[i] &= static_cast<std::uint8_t>(~(1 << j));
           findings.same_output[j] &= static_cast<std::uint8_t>(~(1 << i));
           findings.versus[i][j] += weight[i];

@@ -23,6 +23,9 @@ constexpr std::size_t layout_index(InputFormat format) {
   return static_cast<std::size_t>(static_cast<char>(format) - 'A');
 }
 
+/// The bytes of text at the start of a list where its control bytes are counted.
+inline constexpr std::uint64_t kControlSample = 64 * 1024;
+
 /// How many line numbers the findings keep of each kind.
 inline constexpr std::size_t kShownLines = 5;
 
@@ -62,7 +65,10 @@ struct ListFindings {
   ListEncoding encoding = ListEncoding::Plain;
   std::int64_t lines = 0;
   std::uint64_t bytes = 0;  // of the lines' text, after the text-mode rules
+  /// Control bytes (but white space) among the first kControlSample bytes of text or so, the
+  /// sampled_bytes of whole lines that hold them.
   std::uint64_t control_bytes = 0;
+  std::uint64_t sampled_bytes = 0;
   FoundLines zero_bytes;  // lines whose text a zero byte ended
   bool read_failed = false;
 };

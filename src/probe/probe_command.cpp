@@ -137,8 +137,9 @@ void print_report(const char* name, const ListFindings& findings, bool big_endia
     any = true;
   }
   if (findings.control_bytes > 0) {
-    std::printf("list: %llu control bytes\n",
-                static_cast<unsigned long long>(findings.control_bytes));
+    std::printf("list: %llu control bytes in its first %llu bytes\n",
+                static_cast<unsigned long long>(findings.control_bytes),
+                static_cast<unsigned long long>(findings.sampled_bytes));
     any = true;
   }
   for (std::size_t i = 0; i < kLayoutCount; ++i) {

@@ -25,7 +25,7 @@ std::string share_text(const LayoutFindings& found) {
 bool looks_binary(const ListFindings& findings) {
   const std::int64_t zero_lines = findings.zero_bytes.count;
   return (zero_lines > 0 && zero_lines * 10 >= findings.lines) ||
-         findings.control_bytes * 100 > findings.bytes;
+         findings.control_bytes * 100 > findings.sampled_bytes;
 }
 
 Verdict decide(const ListFindings& findings) {
