@@ -5,7 +5,8 @@
 // zero byte or more than a line; the block sizes of either side change nothing; a list that
 // opens with a UTF-16 mark, or with two ASCII characters in UTF-16 without one, converts exactly
 // as its UTF-8 decoding does, and any other list with a UTF-8 mark put before it exactly as
-// without; and every path, the fast ones included, converts alike.
+// without; every path, the fast ones included, converts alike; and quillon-probe reads the list
+// as each layout's conversion does.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +15,11 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/conversion.h"
+#include "probe/probe.h"
+#include "probe/verdict.h"
 #include "reader/record_reader.h"
 #include "support/encodings.h"
 #include "support/memory_io.h"
@@ -135,6 +139,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!differences.empty()) {
     std::fprintf(stderr, "%s\n", differences.c_str());
     fail("the paths convert differently");
+  }
+
+  // quillon-probe reads the list as each layout's conversion does: how it ends, where, and the
+  // areas before; and it never names a layout that ends in a format error.
+  {
+    MemorySource probe_source{.bytes = list, .most_per_read = 1u + data[0] % 3};
+    std::vector<char> buffer(quillon::line_source_buffer_size(1 + data[0] % 7));
+    quillon::LineSource lines;
+    quillon::open_line_source(lines, quillon_test::read_from_memory, &probe_source, buffer);
+    quillon::ListFindings findings;
+    quillon::probe_lines(lines, findings);
+    for (std::size_t i = 0; i < quillon::kLayoutCount; ++i) {
+      std::string output;
+      const quillon::Conversion conversion =
+          quillon_test::convert_in_memory(quillon::kLayouts[i], list, output);
+      const quillon::LayoutFindings& found = findings.layouts[i];
+      check(found.areas == conversion.records_written, "the probe counts other areas");
+      check((found.end == quillon::ReadResult::EndOfInput) == (conversion.end == RunEnd::Converted),
+            "the probe ends otherwise than the conversion");
+      check(found.end != quillon::ReadResult::FormatError ||
+                found.error_line == conversion.line_counter,
+            "the probe finds the format error in another line");
+    }
+    const quillon::Verdict verdict = quillon::decide(findings);
+    check(verdict.kind != quillon::VerdictKind::Named ||
+              findings.layouts[quillon::layout_index(verdict.layout)].end ==
+                  quillon::ReadResult::EndOfInput,
+          "the probe names a layout that ends in a format error");
   }
 
   std::size_t line_ends = 0;

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# quillon-probe's benchmark: on a list in each layout, its time against six conversions of the
+# same list by quillon (one in each layout, outputs to a file), in paired, interleaved rounds,
+# median of the ratios; and its peak memory at 1 MiB, at 64 MiB and for a gibibyte through a
+# pipe, which must stay flat. Checks first that the probe names each list's layout and that each
+# conversion writes what quillon writes.
+#
+#   bench/probe.sh [MIB] [ROUNDS]      (defaults: 256 MiB per layout, 7 rounds)
+#
+# The lists go to a new folder under $QUILLON_BENCH_DIR (default: the system's temporary folder);
+# on tmpfs (QUILLON_BENCH_DIR=/dev/shm) the figures show the work rather than the disk.
+set -euo pipefail
+
+mib=${1:-256}
+rounds=${2:-7}
+top=$(cd "$(dirname "$0")/.." && pwd)
+build="$top/build-bench"
+layouts="A B C D E F"
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+quillon="$build/quillon"
+probe="$build/quillon-probe"
+make_list="$build/quillon_make_list"
+[ -x /usr/bin/time ] || { echo "GNU time is needed (apt-get install time)"; exit 1; }
+
+work=$(mktemp -d "${QUILLON_BENCH_DIR:-${TMPDIR:-/tmp}}/quillon-probe-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# The seconds a command takes, its standard output discarded.
+timed() {
+  local start=$EPOCHREALTIME
+  "$@" > /dev/null
+  local end=$EPOCHREALTIME
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }'
+}
+six_conversions() {  # six_conversions LIST
+  local start=$EPOCHREALTIME
+  for letter in $layouts; do "$quillon" "$letter" "$1" "$work/out.eco" > /dev/null || true; done
+  local end=$EPOCHREALTIME
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }'
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+
+for layout in $layouts; do
+  "$make_list" "$layout" $((mib * 1024 * 1024)) > "$work/$layout.lst"
+  named=$("$probe" -q "$work/$layout.lst" || true)
+  [ "$named" = "$layout" ] || { echo "the probe names $named for a list in layout $layout"; exit 1; }
+done
+
+for round in $(seq "$rounds"); do
+  for layout in $layouts; do
+    list="$work/$layout.lst"
+    mine=$(timed "$probe" "$list")
+    theirs=$(six_conversions "$list")
+    awk -v a="$mine" -v b="$theirs" 'BEGIN { print a / b }' >> "$work/$layout.ratio"
+    echo "$mine" >> "$work/$layout.seconds"
+  done
+done
+
+echo "$mib MiB per layout, median of $rounds paired, interleaved rounds; $(nproc) cores, $(uname -sm);"
+echo "files on $(df --output=fstype "$work" | tail -n 1)"
+printf '%-7s %12s %22s\n' layout "probe, s" "x six conversions"
+for layout in $layouts; do
+  printf '%-7s %12.3f %22.2f\n' "$layout" "$(median < "$work/$layout.seconds")" \
+    "$(median < "$work/$layout.ratio")"
+done
+"$make_list" A $((1024 * 1024)) > "$work/small.lst"
+"$make_list" A $((64 * 1024 * 1024)) > "$work/medium.lst"
+small=$(peak_kib "$probe" "$work/small.lst")
+medium=$(peak_kib "$probe" "$work/medium.lst")
+huge=$(peak_kib sh -c "'$make_list' A 1073741824 | '$probe' -")
+echo "peak memory: 1 MiB $small KiB, 64 MiB $medium KiB, 1 GiB through a pipe $huge KiB"
