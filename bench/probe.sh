@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # quillon-probe's benchmark: on a list in each layout, its time against six conversions of the
-# same list by quillon (one in each layout, outputs to a file), in paired, interleaved rounds,
-# median of the ratios; and its peak memory at 1 MiB, at 64 MiB and for a gibibyte through a
-# pipe, which must stay flat. Checks first that the probe names each list's layout and that each
-# conversion writes what quillon writes.
+# same list by quillon, in paired, interleaved rounds, median of the ratios: once in each of the
+# six layouts (most stop at an early format error), and six times in the list's own layout (each
+# converts it whole); and its peak memory at 1 MiB, at 64 MiB and for a gibibyte through a pipe,
+# which must stay flat. Checks first that the probe names each list's layout.
 #
 #   bench/probe.sh [MIB] [ROUNDS]      (defaults: 256 MiB per layout, 7 rounds)
 #
@@ -33,9 +33,10 @@ timed() {
   local end=$EPOCHREALTIME
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }'
 }
-six_conversions() {  # six_conversions LIST
-  local start=$EPOCHREALTIME
-  for letter in $layouts; do "$quillon" "$letter" "$1" "$work/out.eco" > /dev/null || true; done
+six_conversions() {  # six_conversions LIST LETTER...: one after another
+  local list=$1 start=$EPOCHREALTIME
+  shift
+  for letter in "$@"; do "$quillon" "$letter" "$list" "$work/out.eco" > /dev/null || true; done
   local end=$EPOCHREALTIME
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }'
 }
@@ -52,18 +53,20 @@ for round in $(seq "$rounds"); do
   for layout in $layouts; do
     list="$work/$layout.lst"
     mine=$(timed "$probe" "$list")
-    theirs=$(six_conversions "$list")
-    awk -v a="$mine" -v b="$theirs" 'BEGIN { print a / b }' >> "$work/$layout.ratio"
+    each=$(six_conversions "$list" $layouts)
+    own=$(six_conversions "$list" "$layout" "$layout" "$layout" "$layout" "$layout" "$layout")
+    awk -v a="$mine" -v b="$each" 'BEGIN { print a / b }' >> "$work/$layout.each"
+    awk -v a="$mine" -v b="$own" 'BEGIN { print a / b }' >> "$work/$layout.own"
     echo "$mine" >> "$work/$layout.seconds"
   done
 done
 
 echo "$mib MiB per layout, median of $rounds paired, interleaved rounds; $(nproc) cores, $(uname -sm);"
 echo "files on $(df --output=fstype "$work" | tail -n 1)"
-printf '%-7s %12s %22s\n' layout "probe, s" "x six conversions"
+printf '%-7s %10s %26s %26s\n' layout "probe, s" "x one in each layout" "x six in its own layout"
 for layout in $layouts; do
-  printf '%-7s %12.3f %22.2f\n' "$layout" "$(median < "$work/$layout.seconds")" \
-    "$(median < "$work/$layout.ratio")"
+  printf '%-7s %10.3f %26.2f %26.2f\n' "$layout" "$(median < "$work/$layout.seconds")" \
+    "$(median < "$work/$layout.each")" "$(median < "$work/$layout.own")"
 done
 "$make_list" A $((1024 * 1024)) > "$work/small.lst"
 "$make_list" A $((64 * 1024 * 1024)) > "$work/medium.lst"
