@@ -91,12 +91,44 @@ TEST(Utf16, DecodesToUtf8AndReplacesWhatIsInvalid) {
   }
 }
 
-// The four-units-at-once path and the unit-by-unit path agree on every mix of ASCII and other
+// A high surrogate waiting at the end of one block gives U+FFFD before an ASCII run that opens the
+// next, however the bytes are split between the two blocks, the runs decoded many units at once
+// included.
+TEST(Utf16, AWaitingSurrogateBeforeAnAsciiRun) {
+  std::vector<unsigned> units = {'x', 0xD800};
+  for (int i = 0; i < 20; ++i) units.push_back('a' + i);
+  const std::string expected =
+      "x\xEF\xBF\xBD"
+      "abcdefghijklmnopqrst";
+  for (bool big_endian : {false, true}) {
+    const std::string bytes = bytes_of(units, big_endian);
+    for (std::size_t split = 1; split < bytes.size(); ++split) {
+      quillon::Utf16Decoder decoder;
+      decoder.big_endian = big_endian;
+      std::string text;
+      for (const std::string& raw : {bytes.substr(0, split), bytes.substr(split)}) {
+        std::vector<char> buffer(2 * raw.size() + 8);
+        const std::size_t back = buffer.size() - raw.size();
+        std::copy(raw.begin(), raw.end(), buffer.begin() + static_cast<std::ptrdiff_t>(back));
+        char* out = buffer.data();
+        quillon::decode_utf16(decoder, buffer.data() + back, buffer.data() + buffer.size(), out);
+        text.append(buffer.data(), out);
+      }
+      char tail[4];
+      char* out = tail;
+      quillon::finish_utf16(decoder, out);
+      text.append(tail, out);
+      EXPECT_EQ(text, expected) << (big_endian ? "big" : "little") << "-endian, split at " << split;
+    }
+  }
+}
+
+// The many-units-at-once path and the unit-by-unit path agree on every mix of ASCII and other
 // units, at every alignment.
 TEST(Utf16, AsciiRunsAtEveryAlignment) {
   for (bool big_endian : {false, true}) {
-    for (std::size_t at = 0; at < 12; ++at) {
-      std::vector<unsigned> units(12, 'a');
+    for (std::size_t at = 0; at < 40; ++at) {
+      std::vector<unsigned> units(40, 'a');
       units[at] = 0xE9;  // outside ASCII: the fast path must let it pass to the slow one
       if (at + 1 < units.size()) units[at + 1] = 0x80;
       const std::string bytes = bytes_of(units, big_endian);
