@@ -57,29 +57,49 @@ std::uint16_t unit_of(const Utf16Decoder& decoder, unsigned char first, unsigned
                             : static_cast<std::uint16_t>(second << 8 | first);
 }
 
-// Four code units below 0x80 at once, the common case in a list: their high bytes are zero.
-// Returns false, having written nothing, when the eight bytes at `in` are not four such units.
-bool put_four_ascii(const Utf16Decoder& decoder, const char* in, char*& out) {
-  if constexpr (std::endian::native != std::endian::little) return false;
-  std::uint64_t bytes;
-  std::memcpy(&bytes, in, 8);
-  // Each unit's high byte zero, and the top bit of its low byte.
-  const std::uint64_t not_ascii =
-      decoder.big_endian ? 0x80FF'80FF'80FF'80FFu : 0xFF80'FF80'FF80'FF80u;
-  if ((bytes & not_ascii) != 0) return false;
-  if (decoder.big_endian) bytes >>= 8;  // the low bytes to the even places
-  const std::uint32_t ascii =
-      static_cast<std::uint32_t>((bytes & 0xFF) | ((bytes >> 8) & 0xFF00) |
-                                 ((bytes >> 16) & 0xFF0000) | ((bytes >> 24) & 0xFF000000));
-  std::memcpy(out, &ascii, 4);
-  out += 4;
-  return true;
+// The low bytes of four code units below 0x80 (their high bytes zero) in the eight bytes of
+// `bytes`, loaded little-endian with each unit's low byte first: byte 2i moves to byte i.
+std::uint32_t packed_ascii(std::uint64_t bytes) {
+  bytes |= bytes >> 8;  // bytes 0-1 and 4-5 now hold units 0-1 and 2-3
+  bytes &= 0x0000'FFFF'0000'FFFFu;
+  return static_cast<std::uint32_t>(bytes | bytes >> 16);
+}
+
+// Decodes the run of code units below 0x80 at `in`, the common case in a list, eight units (16
+// bytes) a step: their high bytes are zero. Each step reads its bytes before it writes, and writes
+// half as many, so the gap between `out` and `in` only grows. Returns the first byte not read.
+template <bool kBigEndian>
+const char* decode_ascii_run(const char* in, const char* in_end, char*& out) {
+  if constexpr (std::endian::native != std::endian::little) return in;
+  // Each unit's high byte, and the top bit of its low byte.
+  constexpr std::uint64_t kNotAscii = kBigEndian ? 0x80FF'80FF'80FF'80FFu : 0xFF80'FF80'FF80'FF80u;
+  char* to = out;
+  for (; in_end - in >= 16; in += 16, to += 8) {
+    std::uint64_t low, high;
+    std::memcpy(&low, in, 8);
+    std::memcpy(&high, in + 8, 8);
+    if (((low | high) & kNotAscii) != 0) break;
+    if constexpr (kBigEndian) {  // the low bytes to the even places
+      low >>= 8;
+      high >>= 8;
+    }
+    const std::uint64_t ascii = packed_ascii(low) | std::uint64_t{packed_ascii(high)} << 32;
+    std::memcpy(to, &ascii, 8);
+  }
+  out = to;
+  return in;
 }
 
 }  // namespace
 
 const char* decode_utf16(Utf16Decoder& decoder, const char* in, const char* in_end, char*& out) {
   while (in != in_end && in - out >= kUtf16Gap) {
+    // Runs of ASCII, when no half unit or surrogate waits before them.
+    if (!decoder.has_odd_byte && decoder.high == 0) {
+      in = decoder.big_endian ? decode_ascii_run<true>(in, in_end, out)
+                              : decode_ascii_run<false>(in, in_end, out);
+      if (in == in_end) break;
+    }
     const auto first = static_cast<unsigned char>(*in);
     if (decoder.has_odd_byte) {
       decoder.has_odd_byte = false;
@@ -89,8 +109,6 @@ const char* decode_utf16(Utf16Decoder& decoder, const char* in, const char* in_e
       decoder.has_odd_byte = true;
       decoder.odd_byte = first;
       ++in;
-    } else if (decoder.high == 0 && in_end - in >= 8 && put_four_ascii(decoder, in, out)) {
-      in += 8;
     } else {
       put_unit(decoder, unit_of(decoder, first, static_cast<unsigned char>(in[1])), out);
       in += 2;
