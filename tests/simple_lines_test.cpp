@@ -156,6 +156,39 @@ std::string plain_entry(InputFormat format) {
 }
 
 // Lines that test the edges of the fast way, each tried in every layout after plain entries.
+// Every layout's plain lines go the fast way, where this build and processor have one: all
+// but those in the last bytes it reads ahead. A fast way that refuses every line converts just
+// the same, only slower, so only this count shows it.
+TEST(SimpleLines, EveryLayoutTakesItsPlainLines) {
+  const struct {
+    InputFormat format;
+    std::string entry;  // one entry's lines
+    int lines;          // lines an entry takes
+  } layouts[] = {
+      {InputFormat::A, "AREA.ONE ...... The first area\r\n", 1},
+      {InputFormat::B, "AREA.ONE\r\n The first area\r\n", 2},
+      {InputFormat::C, "AREA.ONE     \"The first area\"\n", 1},
+      {InputFormat::D, "\"AREA.ONE\",\"The first area\"\r\n", 1},
+      {InputFormat::E, "\"AREA.ONE\",The first area\n", 1},
+      {InputFormat::F, "  AREA.ONE ..... The first area\r\n", 1},
+  };
+  bool any = false;
+  for (ScanPath path : quillon_test::available_scan_paths()) {
+    if (path == ScanPath::Portable) continue;
+    any = true;
+    for (const auto& layout : layouts) {
+      std::string list;
+      for (int i = 0; i < 200; ++i) list += layout.entry;
+      const Taken taken = taken_fast(path, layout.format, list + kFiller);
+      // The first entry goes the general way; of the rest, those in the last 256 bytes may too.
+      EXPECT_GE(taken.records, 199 - 256 / static_cast<std::int64_t>(layout.entry.size()) - 1)
+          << static_cast<char>(layout.format) << ", path " << static_cast<int>(path);
+      EXPECT_GE(taken.lines, taken.records * layout.lines);
+    }
+  }
+  if (!any) GTEST_SKIP() << "this build or processor has no fast way";
+}
+
 TEST(SimpleLines, EveryPathConvertsEveryLineAlike) {
   const std::string lines[] = {
       "AREA.ONE ...... The first area\r\n",
