@@ -189,6 +189,18 @@ TEST(SimpleLines, EveryLayoutTakesItsPlainLines) {
   if (!any) GTEST_SKIP() << "this build or processor has no fast way";
 }
 
+// The way a run takes follows what the build has and what the processor answers, both answers.
+TEST(SimpleLines, TheWayChosenFollowsTheProcessor) {
+  using quillon::choose_scan_path;
+  EXPECT_EQ(choose_scan_path(true, true, true), ScanPath::Avx2);
+  EXPECT_EQ(choose_scan_path(true, true, false), ScanPath::Sse2);
+  EXPECT_EQ(choose_scan_path(true, false, true), ScanPath::Sse2);
+  EXPECT_EQ(choose_scan_path(false, false, true), ScanPath::Portable);
+  EXPECT_EQ(choose_scan_path(false, false, false), ScanPath::Portable);
+  // And this run's choice is one this processor can take.
+  EXPECT_TRUE(quillon::scan_path_available(quillon::fastest_scan_path()));
+}
+
 TEST(SimpleLines, EveryPathConvertsEveryLineAlike) {
   const std::string lines[] = {
       "AREA.ONE ...... The first area\r\n",

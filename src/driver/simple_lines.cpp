@@ -28,10 +28,15 @@ bool scan_path_available(ScanPath path) {
   return false;
 }
 
-ScanPath fastest_scan_path() {
-  if (scan_path_available(ScanPath::Avx2)) return ScanPath::Avx2;
-  if (scan_path_available(ScanPath::Sse2)) return ScanPath::Sse2;
+ScanPath choose_scan_path(bool built_sse2, bool built_avx2, bool processor_has_avx2) {
+  if (built_avx2 && processor_has_avx2) return ScanPath::Avx2;
+  if (built_sse2) return ScanPath::Sse2;
   return ScanPath::Portable;
+}
+
+ScanPath fastest_scan_path() {
+  return choose_scan_path(QUILLON_X86_PATHS != 0, QUILLON_AVX2_PATH != 0,
+                          scan_path_available(ScanPath::Avx2));
 }
 
 void convert_simple_lines([[maybe_unused]] ScanPath path, [[maybe_unused]] RecordReader& reader,

@@ -26,6 +26,11 @@ bool scan_path_available(ScanPath path);
 /// The fastest path available.
 ScanPath fastest_scan_path();
 
+/// The fastest path of a build that has the SSE2 way (`built_sse2`) and the AVX2 way
+/// (`built_avx2`), on a processor that has AVX2, BMI1 and BMI2 or not: what fastest_scan_path
+/// chooses with this build's ways and this processor's answer.
+ScanPath choose_scan_path(bool built_sse2, bool built_avx2, bool processor_has_avx2);
+
 /// Converts the lines at the front of the reader's buffer that `path` takes the fast way,
 /// appending their records to `out` and counting them in `records_written`, as read_next_record
 /// and write_record would. Reads nothing, writes nothing out, and never ends the conversion: it
