@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "random.h"
+
 namespace {
 
 const char* const kWords[] = {"General",  "talk",     "about", "Africa", "boards",  "the",
@@ -17,14 +19,7 @@ const char* const kWords[] = {"General",  "talk",     "about", "Africa", "boards
                               "support",  "regional", "and",   "for",    "users",   "Amiga",
                               "hardware", "sale",     "chat",  "local",  "weather", "sysops"};
 
-struct Random {
-  std::uint64_t state;
-  std::uint32_t next() {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<std::uint32_t>(state >> 33);
-  }
-  std::uint32_t below(std::uint32_t n) { return next() % n; }
-};
+using quillon_bench::Random;
 
 std::string make_tag(Random& random) {
   static const char kTagBytes[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-";

@@ -25,23 +25,13 @@
 #include "reader/line_source.h"
 #include "reader/record_reader.h"
 
+#include "random.h"
+
 namespace {
 
 using quillon::InputFormat;
 
-struct Random {
-  std::uint64_t state;
-  std::uint32_t next() {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<std::uint32_t>(state >> 33);
-  }
-  std::uint32_t below(std::uint32_t n) { return next() % n; }
-  bool chance(std::uint32_t percent) { return below(100) < percent; }
-  template <class T, std::size_t N>
-  const T& pick(const T (&items)[N]) {
-    return items[below(N)];
-  }
-};
+using quillon_bench::Random;
 
 const char* const kWords[] = {
     "General", "talk",   "about", "Africa", "boards",  "the",      "C",      "Pascal",
