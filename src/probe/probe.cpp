@@ -110,7 +110,9 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
     const bool piece = cut || previous_cut;
     previous_cut = cut;
 
-    std::array<bool, kLayoutCount> made_record{};
+    // The layouts that make a record of this line, by index, in the order of kLayouts.
+    std::array<std::size_t, kLayoutCount> made;
+    std::size_t made_count = 0;
     for (std::size_t i = 0; i < kLayoutCount; ++i) {
       Probe& probe = probes[i];
       if (!probe.running) continue;
@@ -126,7 +128,7 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
           probe.tag_line_cut = piece;
           break;
         case LineEffect::Record:
-          made_record[i] = true;
+          made[made_count++] = i;
           break;
         case LineEffect::FormatError:
           found.end = ReadResult::FormatError;
@@ -141,13 +143,13 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
     // what the field alone tells.
     std::array<double, kLayoutCount> weight{};
     std::array<DoubtSet, kLayoutCount> tag_found{}, description_found{};
-    for (std::size_t i = 0; i < kLayoutCount; ++i) {
-      if (!made_record[i]) continue;
+    for (std::size_t m = 0; m < made_count; ++m) {
+      const std::size_t i = made[m];
       const InputFormat format = kLayouts[i];
       const AreaRecord& record = probes[i].reader.record;
       bool tag_known = false, description_known = false;
-      for (std::size_t j = 0; j < i; ++j) {
-        if (!made_record[j]) continue;
+      for (std::size_t n = 0; n < m; ++n) {
+        const std::size_t j = made[n];
         const AreaRecord& earlier = probes[j].reader.record;
         if (!tag_known && same_view(record.areatag, earlier.areatag)) {
           tag_found[i] = tag_found[j];
@@ -176,11 +178,13 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
 
     // Two one-line layouts that both make a record of this line have the same output only if
     // they make the same record of it; where they do not, their doubts tell them apart.
-    for (std::size_t i = 0; i < kLayoutCount; ++i) {
-      if (!made_record[i] || kLayouts[i] == InputFormat::B) continue;
+    for (std::size_t m = 0; m < made_count; ++m) {
+      const std::size_t i = made[m];
+      if (kLayouts[i] == InputFormat::B) continue;
       const AreaRecord& mine = probes[i].reader.record;
-      for (std::size_t j = i + 1; j < kLayoutCount; ++j) {
-        if (!made_record[j]) continue;
+      for (std::size_t n = m + 1; n < made_count; ++n) {
+        const std::size_t j = made[n];
+        if (kLayouts[j] == InputFormat::B) continue;
         const AreaRecord& theirs = probes[j].reader.record;
         if (!same_text(mine.areatag, theirs.areatag) ||
             !same_text(mine.areadescription, theirs.areadescription)) {
