@@ -31,17 +31,22 @@ bool names_file(const char* name, const struct stat& open) {
   return ::stat(name, &named) == 0 && is_same_regular_file(identity_of(open), identity_of(named));
 }
 
-}  // namespace
-
-int open_list_file(const char* name) {
+// open_list_file, which also gives the status of the file it opened.
+int open_for_reading(const char* name, struct stat& status) {
   const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
-  struct stat input;
-  if (::fstat(fd, &input) != 0 || S_ISDIR(input.st_mode)) {
+  if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
     ::close(fd);
     return -1;
   }
   return fd;
+}
+
+}  // namespace
+
+int open_list_file(const char* name) {
+  struct stat status;
+  return open_for_reading(name, status);
 }
 
 int standard_input_list() {
@@ -50,10 +55,9 @@ int standard_input_list() {
 }
 
 int open_input_file(const char* name, const char* output_name, bool& output_is_input) {
-  output_is_input = false;
-  const int fd = open_list_file(name);
   struct stat input;
-  if (fd >= 0 && ::fstat(fd, &input) == 0) output_is_input = names_file(output_name, input);
+  const int fd = open_for_reading(name, input);
+  output_is_input = fd >= 0 && names_file(output_name, input);
   return fd;
 }
 
