@@ -102,31 +102,31 @@ TEST(Conversion, BlockSizesNeverChangeTheResult) {
     }
   }
   // Layout F never stops early, so its whole output goes through every block size and every
-  // path, and through sinks that take a few bytes a call and are interrupted.
+  // way, and through sinks that take a few bytes a call and are interrupted.
   std::string expected;
   const Conversion reference = quillon_test::convert_in_memory(
-      InputFormat::F, list, expected, quillon::kDefaultBlockSize, quillon::ScanPath::Portable);
+      InputFormat::F, list, expected, quillon::kDefaultBlockSize, quillon::Way::General);
   EXPECT_EQ(reference.end, RunEnd::Converted);
-  for (quillon::ScanPath path : quillon_test::available_scan_paths()) {
+  for (quillon::Way way : quillon_test::available_ways()) {
     for (std::size_t block : {1, 3, 200, 999, 4096}) {
       for (std::size_t most : {1, 3, 4096}) {
         MemorySource source{list};
         MemorySink sink{.most_per_write = most, .interrupt = most == 3};
         const Conversion got = quillon_test::convert_in_memory(InputFormat::F, source, sink, block,
-                                                               quillon::kLongestOutputLine, path);
-        ASSERT_EQ(sink.bytes, expected) << "blocks of " << block << ", writes of " << most
-                                        << ", path " << static_cast<int>(path);
+                                                               quillon::kLongestOutputLine, way);
+        ASSERT_EQ(sink.bytes, expected)
+            << "blocks of " << block << ", writes of " << most << ", way " << static_cast<int>(way);
         ASSERT_EQ(got.records_written, reference.records_written);
         ASSERT_EQ(got.line_counter, reference.line_counter);
       }
     }
   }
-  // Every other layout stops at its first format error: up to there, every path and block size
-  // converts as the portable path does with whole blocks.
+  // Every other layout stops at its first format error: up to there, every way and block size
+  // converts as the general way does with whole blocks.
   for (InputFormat format : kLayouts) {
     for (std::size_t block : {129, 200, 999, 4096}) {
       ASSERT_EQ(
-          quillon_test::differences_between_paths(format, list, block, quillon::kLongestOutputLine),
+          quillon_test::differences_between_ways(format, list, block, quillon::kLongestOutputLine),
           "")
           << static_cast<char>(format) << ", blocks of " << block;
     }

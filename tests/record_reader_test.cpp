@@ -58,7 +58,7 @@ void check_layout(InputFormat format, const std::vector<LayoutCase>& cases) {
     // The conversion converts the same lines alike by every path, the fast ones included: empty
     // lines after the case's put enough bytes behind its lines for those to take them.
     const std::string list = c.input + std::string(300, '\n');
-    EXPECT_EQ(quillon_test::differences_between_paths(format, list), "")
+    EXPECT_EQ(quillon_test::differences_between_ways(format, list), "")
         << "layout " << static_cast<char>(format) << ": " << c.name;
   }
 }

@@ -87,7 +87,7 @@ Conversion convert_files(InputFormat format, const char* input_name, const char*
   open_line_source(reader.lines, read_from_fd, &input_fd, input_buffer);
   OutputWriter out;
   open_output_writer(out, write_to_fd, &output_fd, output_buffer);
-  conversion = convert_records(reader, out, fastest_scan_path());
+  conversion = convert_records(reader, out, fastest_way());
 
   close_file(input_fd);
   if (!close_file(output_fd)) conversion.end = RunEnd::WriteError;
@@ -156,11 +156,15 @@ int run_exit_code(RunEnd end) {
   return 4;  // every end is named above; this only quiets the compiler
 }
 
-Conversion convert_records(RecordReader& reader, OutputWriter& out, ScanPath path) {
+Conversion convert_records(RecordReader& reader, OutputWriter& out, Way way, FastWay* fast) {
   Conversion conversion;
+  FastWay own_fast;
+  if (fast == nullptr) fast = &own_fast;
+  *fast = FastWay{};
+  fast->way = way;
   for (;;) {
-    // The common lines the fast way, then one record (or the end) the general way.
-    convert_simple_lines(path, reader, out, conversion.records_written);
+    // The plain lines the fast way, then one record (or the end) the general way.
+    convert_lines_fast(*fast, reader, out, conversion.records_written);
     const ReadResult result = read_next_record(reader);
     if (result != ReadResult::Record) {
       conversion.end = end_of_reading(result);

@@ -25,7 +25,9 @@ bool write_all(const OutputWriter& out, const char* data, std::size_t size) {
 // Copies a field of `size` bytes to `to` and returns the end of the copy. Most fields are
 // between 4 and 32 bytes long: those take two fixed-size copies that overlap in the middle, which
 // compile to a few loads and stores instead of a call, and read nothing outside the field.
-char* copy_field(char* to, const char* from, std::size_t size) {
+char* copy_field(char* to, std::string_view field) {
+  const char* const from = field.data();
+  const std::size_t size = field.size();
   if (size >= 16) {
     if (size > 32) {
       std::memcpy(to, from, size);
@@ -63,16 +65,12 @@ bool write_record(OutputWriter& out, const AreaRecord& record) {
   // Fields hold no LF, so the line end is the only LF written, and it goes out as CR LF.
   assert(tag.find('\n') == std::string_view::npos);
   assert(description.find('\n') == std::string_view::npos);
-  const std::size_t size = tag.size() + description.size() + 5;
+  const std::size_t size = tag.size() + description.size() + kOutputLineFrame;
   assert(size <= kLongestOutputLine);
   if (out.limit - out.used < size) flush_output(out);
   if (out.failed) return false;
 
-  char* at = copy_field(out.buffer + out.used, tag.data(), tag.size());
-  *at++ = ',';
-  *at++ = '"';
-  at = copy_field(at, description.data(), description.size());
-  std::memcpy(at, "\"\r\n", 3);
+  put_output_line(out.buffer + out.used, tag, description, copy_field);
   out.used += size;
   return true;
 }
@@ -85,6 +83,21 @@ bool flush_output(OutputWriter& out) {
   // Like the line source, a short output is handed on in starting blocks over the same pages.
   out.limit = next_block_size(out.bytes_written, out.capacity);
   return !out.failed;
+}
+
+}  // namespace quillon
+
+namespace quillon {
+
+OutputRoom output_room(OutputWriter& out, std::size_t bytes) {
+  if (out.limit - out.used < bytes) flush_output(out);
+  if (out.failed) return OutputRoom{};
+  return OutputRoom{out.buffer + out.used, out.buffer + out.limit};
+}
+
+void commit_output(OutputWriter& out, const char* end) {
+  assert(end >= out.buffer + out.used && end <= out.buffer + out.limit);
+  out.used = static_cast<std::size_t>(end - out.buffer);
 }
 
 }  // namespace quillon

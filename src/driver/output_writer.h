@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <string_view>
 
 #include "reader/line_source.h"
 #include "reader/record_reader.h"
@@ -17,9 +19,25 @@ namespace quillon {
 /// Bytes gathered before they are handed on.
 inline constexpr std::size_t kDefaultOutputBufferSize = 256 * 1024;
 
-/// The longest output line: a tag and a description of up to a line each, the comma, the two
-/// quotes and CR LF. The buffer holds at least one such line, so a record is copied in one go.
-inline constexpr std::size_t kLongestOutputLine = 2 * kLineLimit + 5;
+/// The bytes of an output line besides its fields: the comma, the two quotes and CR LF.
+inline constexpr std::size_t kOutputLineFrame = 5;
+
+/// The longest output line: a tag and a description of up to a line each, and the frame. The
+/// buffer holds at least one such line, so a record is copied in one go.
+inline constexpr std::size_t kLongestOutputLine = 2 * kLineLimit + kOutputLineFrame;
+
+/// Writes the output line of a record at `to`, its fields copied by `copy(to, field)`, which
+/// returns the end of the copy; returns the end of the line. The one place that knows the output
+/// layout: write_record and the fast way each copy fields their own way.
+template <class CopyField>
+char* put_output_line(char* to, std::string_view tag, std::string_view description,
+                      CopyField&& copy) {
+  to = copy(to, tag);
+  std::memcpy(to, ",\"", 2);
+  to = copy(to + 2, description);
+  std::memcpy(to, "\"\r\n", 3);
+  return to + 3;
+}
 
 /// Writes at most `size` bytes of `data`, as write(2) does: returns the number written, or -1
 /// with errno set. EINTR means nothing was written and the call may be made again.
@@ -50,5 +68,21 @@ bool write_record(OutputWriter& out, const AreaRecord& record);
 /// Hands on whatever is buffered, going on after short and interrupted writes. Returns false
 /// once writing has failed.
 bool flush_output(OutputWriter& out);
+
+// The fast way appends its records straight into the buffer.
+
+/// The free part of the buffer, [begin, end): where the next bytes go, and where the buffer is
+/// handed on. Nothing may be written at or past `end`.
+struct OutputRoom {
+  char* begin = nullptr;
+  char* end = nullptr;
+};
+
+/// The free part of the buffer, flushed first when fewer than `bytes` bytes are free (a small
+/// buffer may have fewer even then). Empty once writing has failed.
+OutputRoom output_room(OutputWriter& out, std::size_t bytes);
+
+/// Takes the bytes appended from the start of the free part up to `end` into the output.
+void commit_output(OutputWriter& out, const char* end);
 
 }  // namespace quillon

@@ -2,8 +2,8 @@
 
 // The rules of the six input layouts, written once for any kind of line text. The general way
 // reads a line as a std::string_view and its matchers look at the bytes (reader/patterns.h); the
-// fast way reads a short line together with the classes of its bytes (reader/line_text.h), and
-// the same matchers answer from those. Either kind of text offers size(), empty(), front(),
+// fast way reads most lines together with the classes of their bytes (fast/classified_text.h),
+// and the same matchers answer from those. Either kind of text offers size(), empty(), front(),
 // operator[] and remove_prefix(), and the matchers skip_white_space, scan_up_to, scan_run,
 // scan_word, scan_to_line_end, without_newline and trim_spaces, with one contract for both.
 //
@@ -28,9 +28,9 @@ inline constexpr ByteSet kSeparatorE = byte_set("\" ,\t");
 inline constexpr ByteSet kMarkerF = byte_set(" *\t");
 inline constexpr ByteSet kSeparatorF = byte_set(" .\t");
 
-/// The description of a layout F line that has none. Its bytes sit at the front of a buffer as
-/// large as a window of classes (reader/line_text.h), so that the fast way may copy it as it
-/// copies fields, in fixed blocks that run past the end.
+/// The description of a layout F line that has none. Its bytes sit at the front of a buffer of
+/// 64 bytes, so that the fast way may copy it as it copies fields, in fixed blocks that run past
+/// the end.
 inline constexpr char kNoDescriptionBytes[64] = "Not available";
 inline constexpr std::string_view kNoDescription{kNoDescriptionBytes, 13};
 
@@ -158,6 +158,21 @@ ReadResult read_layout_f(Text line, AreaRecord& record) {
   return ReadResult::Record;
 }
 
+/// What a line is in a layout other than B: one that cannot hold a record is passed over, and
+/// the layout reads the others.
+template <InputFormat kFormat, class Text>
+LineEffect read_line(Text line, AreaRecord& record) {
+  static_assert(kFormat != InputFormat::B && kFormat != InputFormat::None);
+  if (!may_hold_record(line)) return LineEffect::PassedOver;
+  ReadResult result = ReadResult::FormatError;
+  if constexpr (kFormat == InputFormat::A) result = read_layout_a(line, record);
+  if constexpr (kFormat == InputFormat::C) result = read_layout_c(line, record);
+  if constexpr (kFormat == InputFormat::D) result = read_layout_d(line, record);
+  if constexpr (kFormat == InputFormat::E) result = read_layout_e(line, record);
+  if constexpr (kFormat == InputFormat::F) result = read_layout_f(line, record);
+  return result == ReadResult::Record ? LineEffect::Record : LineEffect::FormatError;
+}
+
 /// Layout B, "areatag\n areadescription": the tag line. Only the length rule picks tag lines
 /// here, not the first-word rule; a line led by a space or a CR, or of white space alone (led by
 /// a tab, VT or FF), names no tag and is passed over: then returns false. The tag is taken as the
@@ -180,6 +195,47 @@ bool read_description_line_b(Text line, Text& description) {
   description.remove_prefix(1);
   trim_spaces(description);
   return true;
+}
+
+/// What a line is in layout B, which reads two lines a record: right after a tag line
+/// (`description_due`), the description line, whose text goes to `field`, or a format error;
+/// else a tag line, whose tag goes to `field`, or a line passed over.
+template <class Text>
+LineEffect read_line_b(Text line, bool description_due, Text& field) {
+  if (description_due) {
+    return read_description_line_b(line, field) ? LineEffect::Record : LineEffect::FormatError;
+  }
+  return read_tag_line_b(line, field) ? LineEffect::TagLine : LineEffect::PassedOver;
+}
+
+/// Every byte the patterns of `format` name: the white space of the word rule, which every
+/// layout meets, and the layout's own. The fast way classifies these and no others.
+constexpr ByteSet bytes_named(InputFormat format) {
+  ByteSet named = kWhiteSpace;
+  const auto add = [&named](const ByteSet& set) {
+    for (std::size_t i = 0; i < set.size(); ++i) named[i] = named[i] || set[i];
+  };
+  switch (format) {
+    case InputFormat::A:
+      add(kSeparatorA);
+      break;
+    case InputFormat::D:
+      add(kQuotes);
+      break;
+    case InputFormat::E:
+      add(kQuotes);
+      add(kSeparatorE);
+      break;
+    case InputFormat::F:
+      add(kMarkerF);
+      add(kSeparatorF);
+      break;
+    case InputFormat::B:
+    case InputFormat::C:
+    case InputFormat::None:
+      break;
+  }
+  return named;
 }
 
 }  // namespace quillon

@@ -181,7 +181,21 @@ void open_line_source(LineSource& source, ReadBytes read, void* context, std::sp
   source.block_size = buffer.size() - kLineLimit - 1 - kDecodingGap;
 }
 
-LineStatus next_input_line_general(LineSource& source, std::string_view& line) {
+void pass_lines(LineSource& source, std::size_t bytes, std::int64_t lines) {
+  assert(bytes <= source.end - source.begin);
+  assert(std::memchr(source.buffer + source.begin, '\0', bytes) == nullptr);
+  assert(std::memchr(source.buffer + source.begin, kEndOfText, bytes) == nullptr);
+  source.begin += bytes;
+  source.line_counter += lines;
+  // What lay before the lines passed is searched as far as the source needs it.
+  if (source.searched_end < source.begin) {
+    assert(source.next_zero == source.searched_end);
+    source.searched_end = source.next_zero = source.begin;
+  }
+  assert(line_source_invariant(source));
+}
+
+LineStatus next_input_line_full(LineSource& source, std::string_view& line) {
   ++source.line_counter;
   if (source.read_failed) return LineStatus::ReadError;
 
@@ -215,7 +229,7 @@ LineStatus next_input_line_general(LineSource& source, std::string_view& line) {
   std::size_t consumed;  // bytes of the buffer it takes up
   if (newline) {
     const std::size_t at = static_cast<std::size_t>(newline - start);
-    if (at < kLineLimit || start[at - 1] == '\r') {
+    if (is_whole_line(folded_length(start, at + 1))) {
       consumed = at + 1;
       length = fold_crlf(start, consumed);
     } else {

@@ -63,9 +63,9 @@ enum class LineStatus { Line, EndOfInput, ReadError };
 //     off with all after it, and next_zero is the offset of the first zero byte there, or
 //     searched_end when there is none. The bytes after searched_end are searched only when a
 //     line reaches them, a few KiB at a time, so that bytes that the fast way converts (and
-//     checks itself) are never searched;
+//     checks itself, see pass_lines) are never searched;
 //   - the bytes move to the front of the buffer only when a line is not whole in it, inside
-//     next_input_line_general, so a line handed out stays valid until the next call;
+//     next_input_line_full, so a line handed out stays valid until the next call;
 //   - once input_ended is set no read is made again; once read_failed is set every call
 //     reports ReadError.
 struct LineSource {
@@ -112,17 +112,58 @@ constexpr std::size_t line_source_buffer_size(std::size_t block_size) {
 /// time (N at least 1).
 void open_line_source(LineSource& source, ReadBytes read, void* context, std::span<char> buffer);
 
-/// Drops the CR of a CR LF pair that ends the `consumed` bytes at `start` (which end in LF), by
-/// moving the LF onto it. Returns the length of the line that is left.
+// The line end, for both ways of reading lines: an LF, or a CR right before an LF, which the
+// line source folds into one LF.
+
+/// Whether the two bytes at `at` are CR LF.
+inline bool is_crlf(const char* at) {
+  return std::memcmp(at, "\r\n", 2) == 0;
+}
+
+/// The bytes a line end takes up at `at`, the first byte below 0x20 after a line's text (or a
+/// tab): 1 for an LF, 2 for CR LF, 0 when no line ends there. A byte follows `at`.
+inline std::size_t line_end_size(const char* at) {
+  if (is_crlf(at)) return 2;
+  return at[0] == '\n' ? 1 : 0;
+}
+
+/// The length of the line that the `consumed` bytes at `start`, which end in LF, make once a CR
+/// LF at their end is folded.
+inline std::size_t folded_length(const char* start, std::size_t consumed) {
+  return consumed >= 2 && is_crlf(start + consumed - 2) ? consumed - 1 : consumed;
+}
+
+/// Whether a line of `length` bytes, its LF included and folded, is handed out whole: a longer
+/// one is cut after kLineLimit bytes.
+constexpr bool is_whole_line(std::size_t length) {
+  return length <= kLineLimit;
+}
+
+/// Folds the CR LF pair that may end the `consumed` bytes at `start` (which end in LF), by moving
+/// the LF onto the CR. Returns the length of the line that is left.
 inline std::size_t fold_crlf(char* start, std::size_t consumed) {
-  if (consumed < 2 || start[consumed - 2] != '\r') return consumed;
-  start[consumed - 2] = '\n';
-  return consumed - 1;
+  const std::size_t length = folded_length(start, consumed);
+  start[length - 1] = '\n';
+  return length;
 }
 
 /// next_input_line for every line: searches and refills the buffer, cuts over-long lines, ends
 /// the text at a zero byte, and reports the end of the input or a failed read.
-LineStatus next_input_line_general(LineSource& source, std::string_view& line);
+LineStatus next_input_line_full(LineSource& source, std::string_view& line);
+
+// The fast way reads the unread text itself and hands back the lines it has converted.
+
+/// The bytes read in and not yet handed out; empty while the encoding is undecided. They may be
+/// read, never written.
+inline std::string_view unread_text(const LineSource& source) {
+  if (source.encoding == LineSource::Encoding::Undecided) return {};
+  return std::string_view(source.buffer + source.begin, source.end - source.begin);
+}
+
+/// Passes over the first `bytes` bytes of the unread text as `lines` lines, which the caller has
+/// read itself: whole lines (each ending in an LF and at most kLineLimit bytes long once folded),
+/// holding no zero byte and no 0x1A. Counts them as line reads, as next_input_line would.
+void pass_lines(LineSource& source, std::size_t bytes, std::int64_t lines);
 
 /// Raises line_counter and hands out the text of the next line, with its LF when it has one.
 /// The view stays valid until the next call.
@@ -133,11 +174,11 @@ inline LineStatus next_input_line(LineSource& source, std::string_view& line) {
   char* const start = source.buffer + source.begin;
   const std::size_t window = std::min(source.end - source.begin, kLineLimit);
   const void* newline = window > 0 ? std::memchr(start, '\n', window) : nullptr;
-  if (newline == nullptr) return next_input_line_general(source, line);
+  if (newline == nullptr) return next_input_line_full(source, line);
   const auto consumed = static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1;
   // next_zero is at most searched_end, so a line that runs past what is searched goes the
   // general way as well.
-  if (source.next_zero < source.begin + consumed) return next_input_line_general(source, line);
+  if (source.next_zero < source.begin + consumed) return next_input_line_full(source, line);
 
   ++source.line_counter;
   source.begin += consumed;

@@ -9,26 +9,28 @@ namespace quillon {
 
 namespace {
 
-LineEffect effect_of(ReadResult result) {
-  return result == ReadResult::Record ? LineEffect::Record : LineEffect::FormatError;
-}
-
 // Layout B reads two lines a record: a tag line, and the description line after it.
 LineEffect take_line_b(LayoutReader& layout, std::string_view line) {
-  if (layout.description_due) {
-    layout.description_due = false;
-    if (!read_description_line_b(line, layout.record.areadescription)) {
-      return LineEffect::FormatError;
-    }
-    return LineEffect::Record;
+  std::string_view field;
+  const LineEffect effect = read_line_b(line, layout.description_due, field);
+  switch (effect) {
+    case LineEffect::TagLine:
+      // Reading the next line may move the buffer under the tag, so it is kept apart.
+      std::copy(field.begin(), field.end(), layout.tag_store.begin());
+      layout.record.areatag = std::string_view(layout.tag_store.data(), field.size());
+      layout.description_due = true;
+      break;
+    case LineEffect::Record:
+      layout.record.areadescription = field;
+      layout.description_due = false;
+      break;
+    case LineEffect::FormatError:
+      layout.description_due = false;
+      break;
+    case LineEffect::PassedOver:
+      break;
   }
-  std::string_view tag;
-  if (!read_tag_line_b(line, tag)) return LineEffect::PassedOver;
-  // Reading the next line may move the buffer under the tag, so it is kept apart.
-  std::copy(tag.begin(), tag.end(), layout.tag_store.begin());
-  layout.record.areatag = std::string_view(layout.tag_store.data(), tag.size());
-  layout.description_due = true;
-  return LineEffect::TagLine;
+  return effect;
 }
 
 }  // namespace
@@ -42,21 +44,19 @@ InputFormat select_format(std::string_view argument) {
 }
 
 LineEffect take_line(LayoutReader& layout, std::string_view line) {
-  if (layout.format == InputFormat::B) return take_line_b(layout, line);
-  // Every other layout reads candidate lines alone; the rest are passed over.
-  if (!may_hold_record(line)) return LineEffect::PassedOver;
   switch (layout.format) {
     case InputFormat::A:
-      return effect_of(read_layout_a(line, layout.record));
-    case InputFormat::C:
-      return effect_of(read_layout_c(line, layout.record));
-    case InputFormat::D:
-      return effect_of(read_layout_d(line, layout.record));
-    case InputFormat::E:
-      return effect_of(read_layout_e(line, layout.record));
-    case InputFormat::F:
-      return effect_of(read_layout_f(line, layout.record));
+      return read_line<InputFormat::A>(line, layout.record);
     case InputFormat::B:
+      return take_line_b(layout, line);
+    case InputFormat::C:
+      return read_line<InputFormat::C>(line, layout.record);
+    case InputFormat::D:
+      return read_line<InputFormat::D>(line, layout.record);
+    case InputFormat::E:
+      return read_line<InputFormat::E>(line, layout.record);
+    case InputFormat::F:
+      return read_line<InputFormat::F>(line, layout.record);
     case InputFormat::None:
       break;
   }

@@ -12,8 +12,9 @@ inline void trim_spaces(std::string_view& text) {
   std::size_t end = text.size();
   while (begin < end && text[begin] == ' ') ++begin;
   while (end > begin && text[end - 1] == ' ') --end;
-  // A single byte left over is not worth keeping: the threshold is two bytes.
-  text = end - begin >= 2 ? std::string_view(text.data() + begin, end - begin) : std::string_view{};
+  // A single byte left over is not worth keeping: the threshold is two bytes. An emptied text
+  // stays where it was, so that it still points into its line.
+  text = std::string_view(text.data() + begin, end - begin >= 2 ? end - begin : 0);
 }
 
 }  // namespace quillon

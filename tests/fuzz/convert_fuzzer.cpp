@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Every path (the fast ones where this processor has them) converts alike, with blocks large
   // enough for the fast ones to take lines, and ends that fall anywhere.
-  const std::string differences = quillon_test::differences_between_paths(
+  const std::string differences = quillon_test::differences_between_ways(
       format, list, 128 + 4 * std::size_t{data[0]}, quillon::kLongestOutputLine + data[0]);
   if (!differences.empty()) {
     std::fprintf(stderr, "%s\n", differences.c_str());

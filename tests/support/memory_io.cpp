@@ -41,50 +41,49 @@ void open_memory_reader(MemoryReader& memory, quillon::InputFormat format, Memor
 
 quillon::Conversion convert_in_memory(quillon::InputFormat format, MemorySource& source,
                                       MemorySink& sink, std::size_t block_size,
-                                      std::size_t output_buffer_size, quillon::ScanPath path) {
+                                      std::size_t output_buffer_size, quillon::Way way) {
   MemoryReader memory;
   open_memory_reader(memory, format, source, block_size);
   std::vector<char> buffer(output_buffer_size);
   quillon::OutputWriter out;
   quillon::open_output_writer(out, write_to_memory, &sink, buffer);
-  return quillon::convert_records(memory.reader, out, path);
+  return quillon::convert_records(memory.reader, out, way);
 }
 
 quillon::Conversion convert_in_memory(quillon::InputFormat format, std::string_view input,
                                       std::string& output, std::size_t block_size,
-                                      quillon::ScanPath path) {
+                                      quillon::Way way) {
   MemorySource source{input};
   MemorySink sink;
   const quillon::Conversion conversion =
-      convert_in_memory(format, source, sink, block_size, quillon::kDefaultOutputBufferSize, path);
+      convert_in_memory(format, source, sink, block_size, quillon::kDefaultOutputBufferSize, way);
   output += sink.bytes;
   return conversion;
 }
 
-std::vector<quillon::ScanPath> available_scan_paths() {
-  std::vector<quillon::ScanPath> paths;
-  for (quillon::ScanPath path :
-       {quillon::ScanPath::Portable, quillon::ScanPath::Sse2, quillon::ScanPath::Avx2}) {
-    if (quillon::scan_path_available(path)) paths.push_back(path);
+std::vector<quillon::Way> available_ways() {
+  std::vector<quillon::Way> ways;
+  for (quillon::Way way : {quillon::Way::General, quillon::Way::Sse2, quillon::Way::Avx2}) {
+    if (quillon::way_available(way)) ways.push_back(way);
   }
-  return paths;
+  return ways;
 }
 
-std::string differences_between_paths(quillon::InputFormat format, std::string_view input,
-                                      std::size_t block_size, std::size_t output_buffer_size) {
+std::string differences_between_ways(quillon::InputFormat format, std::string_view input,
+                                     std::size_t block_size, std::size_t output_buffer_size) {
   std::string expected;
   quillon::Conversion reference;
-  for (quillon::ScanPath path : available_scan_paths()) {
+  for (quillon::Way way : available_ways()) {
     MemorySource source{input};
     MemorySink sink;
     const quillon::Conversion got =
-        convert_in_memory(format, source, sink, block_size, output_buffer_size, path);
-    if (path == quillon::ScanPath::Portable) {
+        convert_in_memory(format, source, sink, block_size, output_buffer_size, way);
+    if (way == quillon::Way::General) {
       expected = sink.bytes;
       reference = got;
       continue;
     }
-    const std::string name = path == quillon::ScanPath::Sse2 ? "SSE2" : "AVX2";
+    const std::string name = way == quillon::Way::Sse2 ? "SSE2" : "AVX2";
     if (sink.bytes != expected) {
       std::size_t at = 0;
       while (at < sink.bytes.size() && at < expected.size() && sink.bytes[at] == expected[at]) {

@@ -56,27 +56,27 @@ void open_memory_reader(MemoryReader& memory, quillon::InputFormat format, Memor
                         std::size_t block_size = quillon::kDefaultBlockSize);
 
 /// The whole conversion from `source` to `sink`, as a run does it between its two files, by
-/// `path` (the run's by default).
+/// `way` (the run's by default).
 quillon::Conversion convert_in_memory(
     quillon::InputFormat format, MemorySource& source, MemorySink& sink,
     std::size_t block_size = quillon::kDefaultBlockSize,
     std::size_t output_buffer_size = quillon::kDefaultOutputBufferSize,
-    quillon::ScanPath path = quillon::fastest_scan_path());
+    quillon::Way way = quillon::fastest_way());
 
 /// The whole conversion of `input`; its output is appended to `output`.
 quillon::Conversion convert_in_memory(quillon::InputFormat format, std::string_view input,
                                       std::string& output,
                                       std::size_t block_size = quillon::kDefaultBlockSize,
-                                      quillon::ScanPath path = quillon::fastest_scan_path());
+                                      quillon::Way way = quillon::fastest_way());
 
-/// The paths this build and this processor can take, Portable first.
-std::vector<quillon::ScanPath> available_scan_paths();
+/// The ways this build and this processor can take, General first.
+std::vector<quillon::Way> available_ways();
 
-/// Converts `input` by every available path, reading `block_size` bytes at a time and gathering
-/// the output in `output_buffer_size` bytes, and compares each with the portable path: the
+/// Converts `input` by every available way, reading `block_size` bytes at a time and gathering
+/// the output in `output_buffer_size` bytes, and compares each with the general way: the
 /// output, the count, the end and the line number. Returns what differs first, or "" when
 /// nothing does.
-std::string differences_between_paths(
+std::string differences_between_ways(
     quillon::InputFormat format, std::string_view input,
     std::size_t block_size = quillon::kDefaultBlockSize,
     std::size_t output_buffer_size = quillon::kDefaultOutputBufferSize);

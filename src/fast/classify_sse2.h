@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "reader/line_text.h"
+#include "fast/classified_text.h"
 
 namespace quillon {
 
@@ -34,7 +34,7 @@ struct ClassifySse2 {
   }
 
   // Bytes below 0x20 are those whose top three bits are clear.
-  static std::uint64_t controls(const Window& window) {
+  static std::uint64_t below_space(const Window& window) {
     const __m128i top = _mm_set1_epi8(static_cast<char>(0xE0));
     const __m128i zero = _mm_setzero_si128();
     __m128i equal[4];

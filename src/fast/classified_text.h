@@ -6,10 +6,10 @@
 //
 // The classes are masks, bit i for byte i of the window: 64-bit masks for a window of 64 bytes,
 // or 128-bit ones for two windows, for the fewer longer lines. A classified line is at most one
-// byte shorter than its window, its LF included, and holds no byte below 0x20 but that LF (or
-// the CR of a CR LF pair, which stands where the LF stands once the pair is folded). So the
-// white space within it is the space, and the tab, the one byte of a separator class not
-// classified, never occurs in it. Every other line takes the general way.
+// byte shorter than its window, its LF included, and holds no byte below 0x20 but tabs and that
+// LF (or the CR of a CR LF pair, which stands where the LF stands once the pair is folded). So
+// the white space within it is the space and the tab; the other white space (VT, FF, a lone CR)
+// never occurs in it. Longer lines the fast way reads as the general way does.
 //
 // Each way of classifying (SSE2, AVX2) is built in a source of its own, with its own instruction
 // set, and must keep its own copies of what it runs: the text and its matchers are templates over
@@ -21,15 +21,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fast/byte_classes.h"
 #include "reader/patterns.h"
 
 namespace quillon {
 
 /// The masks of two windows.
 __extension__ typedef unsigned __int128 WideMask;
-
-/// The bytes a classifier classifies at once.
-inline constexpr std::uint32_t kWindowSize = 64;
 
 /// The bytes a mask covers.
 template <class Mask>
@@ -39,37 +37,18 @@ inline constexpr std::uint32_t kMaskBits = 8 * sizeof(Mask);
 template <class Mask>
 inline constexpr std::uint32_t kLongestClassifiedLine = kMaskBits<Mask> - 1;
 
-/// The classes of the bytes of a window. Controls (below 0x20) and spaces are always
-/// classified; the others only for the layouts that name them (ByteClass below).
-template <class Mask = std::uint64_t>
-struct ByteClasses {
-  Mask control = 0;
-  Mask space = 0;
-  Mask dot = 0;
-  Mask quote = 0;
-  Mask comma = 0;
-  Mask asterisk = 0;
-};
-
-/// The optional classes, as flags: a layout classifies the bytes its patterns name.
-enum ByteClass : unsigned {
-  kDotClass = 1,
-  kQuoteClass = 2,
-  kCommaClass = 4,
-  kAsteriskClass = 8,
-};
-
-/// Every optional class at once.
-inline constexpr unsigned kEveryClass = kDotClass | kQuoteClass | kCommaClass | kAsteriskClass;
-
 /// The classes of the kWindowSize bytes at `bytes`, those of `kClasses` (ByteClass flags) besides
-/// the controls and spaces, as `Classifier` finds them: it loads a window, and gives the mask of
-/// its controls and of its bytes equal to one byte.
+/// the controls and spaces, as `Classifier` finds them: it loads a window, and gives the
+/// mask of its bytes below 0x20 and of its bytes equal to one byte.
 template <unsigned kClasses, class Classifier>
 ByteClasses<> classify_bytes(const char* bytes) {
   const typename Classifier::Window window = Classifier::load(bytes);
   ByteClasses<> classes;
-  classes.control = Classifier::controls(window);
+  classes.control = Classifier::below_space(window);
+  if constexpr ((kClasses & kTabClass) != 0) {
+    classes.tab = Classifier::equal_to(window, '\t');
+    classes.control &= ~classes.tab;
+  }
   classes.space = Classifier::equal_to(window, ' ');
   if constexpr ((kClasses & kDotClass) != 0) classes.dot = Classifier::equal_to(window, '.');
   if constexpr ((kClasses & kQuoteClass) != 0) classes.quote = Classifier::equal_to(window, '"');
@@ -87,9 +66,10 @@ ByteClasses<> classify_bytes(const char* bytes) {
 [[gnu::always_inline]] inline ByteClasses<WideMask> joined(const ByteClasses<>& first,
                                                            const ByteClasses<>& second) {
   return ByteClasses<WideMask>{
-      joined(first.control, second.control), joined(first.space, second.space),
-      joined(first.dot, second.dot),         joined(first.quote, second.quote),
-      joined(first.comma, second.comma),     joined(first.asterisk, second.asterisk)};
+      joined(first.control, second.control),  joined(first.space, second.space),
+      joined(first.tab, second.tab),          joined(first.dot, second.dot),
+      joined(first.quote, second.quote),      joined(first.comma, second.comma),
+      joined(first.asterisk, second.asterisk)};
 }
 
 // The lowest and the highest set bit of a mask known not to be zero: one instruction each for
@@ -168,13 +148,14 @@ std::string_view text_view(const LineText<Classifier, Mask>& text) {
   return std::string_view(text.line->bytes + text.begin, text.size());
 }
 
-/// The mask of the bytes of `set`, which holds only classified bytes (and perhaps a tab, never
-/// met in a classified line). With `set` a constant, this folds to the few masks it names.
+/// The mask of the bytes of `set`, which holds only classified bytes, and of no line break: the
+/// layouts' byte sets, which bytes_named covers. With `set` a constant, this folds to the few
+/// masks it names.
 template <class Mask>
 [[gnu::always_inline]] inline Mask mask_of(const ByteClasses<Mask>& c, const ByteSet& set) {
   assert(!set['\n'] && !set['\r']);
-  return (set[' '] ? c.space : 0) | (set['.'] ? c.dot : 0) | (set['"'] ? c.quote : 0) |
-         (set[','] ? c.comma : 0) | (set['*'] ? c.asterisk : 0);
+  return (set[' '] ? c.space : 0) | (set['\t'] ? c.tab : 0) | (set['.'] ? c.dot : 0) |
+         (set['"'] ? c.quote : 0) | (set[','] ? c.comma : 0) | (set['*'] ? c.asterisk : 0);
 }
 
 /// The mask of the single byte `stop`.
@@ -194,9 +175,15 @@ bool take_until(LineText<Classifier, Mask>& rest, std::uint32_t stop,
   return true;
 }
 
+// The white space of a classified line: spaces, tabs, and its line end.
+template <class Mask>
+[[gnu::always_inline]] inline Mask white_space_of(const ByteClasses<Mask>& c) {
+  return c.space | c.tab | c.control;
+}
+
 template <class Classifier, class Mask>
 void skip_white_space(LineText<Classifier, Mask>& rest) {
-  const Mask white = rest.line->classes.space | rest.line->classes.control;
+  const Mask white = white_space_of(rest.line->classes);
   rest.begin = first_set<Mask>(~white, rest.begin, rest.end);
 }
 
@@ -217,7 +204,7 @@ template <class Classifier, class Mask>
 bool scan_word(LineText<Classifier, Mask>& rest, LineText<Classifier, Mask>& field) {
   LineText<Classifier, Mask> word = rest;
   skip_white_space(word);
-  const Mask white = rest.line->classes.space | rest.line->classes.control;
+  const Mask white = white_space_of(rest.line->classes);
   if (!take_until(word, first_set(white, word.begin, word.end), field)) return false;
   rest.begin = word.begin;
   return true;

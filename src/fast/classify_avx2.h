@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "reader/line_text.h"
+#include "fast/classified_text.h"
 
 namespace quillon {
 
@@ -29,7 +29,7 @@ struct ClassifyAvx2 {
   }
 
   // Bytes below 0x20 are those whose top three bits are clear.
-  static std::uint64_t controls(const Window& window) {
+  static std::uint64_t below_space(const Window& window) {
     const __m256i top = _mm256_set1_epi8(static_cast<char>(0xE0));
     const __m256i zero = _mm256_setzero_si256();
     return mask(_mm256_cmpeq_epi8(_mm256_and_si256(window.low, top), zero),

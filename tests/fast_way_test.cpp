@@ -1,4 +1,4 @@
-#include "driver/simple_lines.h"
+#include "fast/fast_way.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 namespace {
 
 using quillon::InputFormat;
-using quillon::ScanPath;
+using quillon::Way;
 
 constexpr InputFormat kLayouts[] = {InputFormat::A, InputFormat::B, InputFormat::C,
                                     InputFormat::D, InputFormat::E, InputFormat::F};
@@ -21,14 +21,15 @@ constexpr InputFormat kLayouts[] = {InputFormat::A, InputFormat::B, InputFormat:
 // for the fast way to take those.
 const std::string kFiller(300, '\n');
 
-// A build of the portable way alone has no classifier to test.
-#if QUILLON_X86_PATHS
+// A build of the general way alone has no classifier to test.
+#if QUILLON_FAST_WAY_SSE2
 quillon::ByteClasses<> classes_by_bytes(const unsigned char* bytes) {
   quillon::ByteClasses<> classes;
   for (std::uint32_t i = 0; i < quillon::kWindowSize; ++i) {
     const std::uint64_t bit = std::uint64_t{1} << i;
-    if (bytes[i] < 0x20) classes.control |= bit;
+    if (bytes[i] < 0x20 && bytes[i] != '\t') classes.control |= bit;
     if (bytes[i] == ' ') classes.space |= bit;
+    if (bytes[i] == '\t') classes.tab |= bit;
     if (bytes[i] == '.') classes.dot |= bit;
     if (bytes[i] == '"') classes.quote |= bit;
     if (bytes[i] == ',') classes.comma |= bit;
@@ -41,6 +42,7 @@ void expect_same_classes(const quillon::ByteClasses<>& got, const quillon::ByteC
                          const char* name, int round) {
   EXPECT_EQ(got.control, expected.control) << name << ", round " << round;
   EXPECT_EQ(got.space, expected.space) << name << ", round " << round;
+  EXPECT_EQ(got.tab, expected.tab) << name << ", round " << round;
   EXPECT_EQ(got.dot, expected.dot) << name << ", round " << round;
   EXPECT_EQ(got.quote, expected.quote) << name << ", round " << round;
   EXPECT_EQ(got.comma, expected.comma) << name << ", round " << round;
@@ -59,11 +61,11 @@ TEST(ByteClasses, EveryInstructionSetClassifiesAsTheBytesSay) {
     window[round % quillon::kWindowSize] = static_cast<unsigned char>(round / 4);
     const quillon::ByteClasses<> expected = classes_by_bytes(window);
     const char* bytes = reinterpret_cast<const char*>(window);
-    if (quillon::scan_path_available(ScanPath::Sse2)) {
+    if (quillon::way_available(Way::Sse2)) {
       expect_same_classes(quillon::classify_window_sse2(bytes), expected, "SSE2", round);
     }
-#if QUILLON_AVX2_PATH
-    if (quillon::scan_path_available(ScanPath::Avx2)) {
+#if QUILLON_FAST_WAY_AVX2
+    if (quillon::way_available(Way::Avx2)) {
       expect_same_classes(quillon::classify_window_avx2(bytes), expected, "AVX2", round);
     }
 #endif
@@ -79,7 +81,7 @@ struct Taken {
   std::int64_t lines = 0;
 };
 
-Taken taken_fast(ScanPath path, InputFormat format, const std::string& list) {
+Taken taken_fast(Way way, InputFormat format, const std::string& list) {
   quillon_test::MemorySource source{list};
   quillon_test::MemoryReader memory;
   quillon_test::open_memory_reader(memory, format, source);
@@ -90,12 +92,14 @@ Taken taken_fast(ScanPath path, InputFormat format, const std::string& list) {
   quillon::OutputWriter out;
   quillon::open_output_writer(out, quillon_test::write_to_memory, &sink, buffer);
   Taken taken;
-  quillon::convert_simple_lines(path, memory.reader, out, taken.records);
+  quillon::FastWay fast{.way = way};
+  quillon::convert_lines_fast(fast, memory.reader, out, taken.records);
   taken.lines = memory.reader.lines.line_counter - lines_before;
+  EXPECT_EQ(fast.lines_taken, taken.lines);
   return taken;
 }
 
-TEST(SimpleLines, TakesPlainLinesAndStopsBeforeTheFirstOtherOne) {
+TEST(FastWay, TakesPlainLinesAndStopsBeforeTheFirstOtherOne) {
   const std::string plain = "AREA.ONE ...... The first area\r\n";
   const std::string plain_lines = plain + plain + plain;
   struct Case {
@@ -111,19 +115,28 @@ TEST(SimpleLines, TakesPlainLinesAndStopsBeforeTheFirstOtherOne) {
       {"63 bytes and CR LF", "TAG " + std::string(59, 'x') + "\r\n", true},
       {"126 bytes and LF", "TAG " + std::string(122, 'x') + "\n", true},
       {"126 bytes and CR LF", "TAG " + std::string(122, 'x') + "\r\n", true},
-      {"127 bytes and LF", "TAG " + std::string(123, 'x') + "\n", false},
-      {"127 bytes and CR LF", "TAG " + std::string(123, 'x') + "\r\n", false},
-      {"a tab after 64 bytes", "TAG " + std::string(70, 'x') + "\t..\n", false},
-      {"a tab", "TAG\t.... area\n", false},
+      {"127 bytes and LF", "TAG " + std::string(123, 'x') + "\n", true},
+      {"127 bytes and CR LF", "TAG " + std::string(123, 'x') + "\r\n", true},
+      {"128 bytes and CR LF", "TAG " + std::string(124, 'x') + "\r\n", true},
+      {"300 bytes and CR LF", "TAG " + std::string(296, 'x') + "\r\n", true},
+      {"the longest whole line, LF", "TAG " + std::string(993, 'x') + "\n", true},
+      {"the longest whole line, CR LF", "TAG " + std::string(993, 'x') + "\r\n", true},
+      {"a byte over, LF", "TAG " + std::string(994, 'x') + "\n", false},
+      {"a byte over, CR LF", "TAG " + std::string(994, 'x') + "\r\n", false},
+      {"a tab after 64 bytes", "TAG " + std::string(70, 'x') + "\t..\n", true},
+      {"a tab after 200 bytes", "TAG " + std::string(200, 'x') + "\t..\n", true},
+      {"a tab", "TAG\t.... area\n", true},
       {"a lone CR", "TAG .... ar\rea\n", false},
+      {"a lone CR after 200 bytes", "TAG " + std::string(200, 'x') + "\r..\n", false},
       {"a zero byte", std::string("TAG .... a\0rea\n", 15), false},
+      {"a zero byte after 130 bytes", "TAG " + std::string(126, 'x') + '\0' + "..\n", false},
       {"a format error", "NOSEPARATOR\n", false},
   };
-  for (ScanPath path : quillon_test::available_scan_paths()) {
-    if (path == ScanPath::Portable) continue;
+  for (Way way : quillon_test::available_ways()) {
+    if (way == Way::General) continue;
     for (const Case& c : cases) {
       const Taken taken =
-          taken_fast(path, InputFormat::A, plain + plain_lines + c.line + plain_lines + kFiller);
+          taken_fast(way, InputFormat::A, plain + plain_lines + c.line + plain_lines + kFiller);
       EXPECT_EQ(taken.records, c.taken ? 7 : 3) << c.name;
       if (c.taken) {
         // Then the empty lines after it too, but for those in the last bytes it reads ahead.
@@ -133,8 +146,8 @@ TEST(SimpleLines, TakesPlainLinesAndStopsBeforeTheFirstOtherOne) {
       }
     }
   }
-  // The portable path takes nothing this way.
-  EXPECT_EQ(taken_fast(ScanPath::Portable, InputFormat::A, plain + plain_lines + kFiller).lines, 0);
+  // The general way takes nothing this way.
+  EXPECT_EQ(taken_fast(Way::General, InputFormat::A, plain + plain_lines + kFiller).lines, 0);
 }
 
 // A plain entry in each layout, converted the fast way.
@@ -159,7 +172,7 @@ std::string plain_entry(InputFormat format) {
 // Every layout's plain lines go the fast way, where this build and processor have one: all
 // but those in the last bytes it reads ahead. A fast way that refuses every line converts just
 // the same, only slower, so only this count shows it.
-TEST(SimpleLines, EveryLayoutTakesItsPlainLines) {
+TEST(FastWay, EveryLayoutTakesItsPlainLines) {
   const struct {
     InputFormat format;
     std::string entry;  // one entry's lines
@@ -173,16 +186,16 @@ TEST(SimpleLines, EveryLayoutTakesItsPlainLines) {
       {InputFormat::F, "  AREA.ONE ..... The first area\r\n", 1},
   };
   bool any = false;
-  for (ScanPath path : quillon_test::available_scan_paths()) {
-    if (path == ScanPath::Portable) continue;
+  for (Way way : quillon_test::available_ways()) {
+    if (way == Way::General) continue;
     any = true;
     for (const auto& layout : layouts) {
       std::string list;
       for (int i = 0; i < 200; ++i) list += layout.entry;
-      const Taken taken = taken_fast(path, layout.format, list + kFiller);
+      const Taken taken = taken_fast(way, layout.format, list + kFiller);
       // The first entry goes the general way; of the rest, those in the last 256 bytes may too.
       EXPECT_GE(taken.records, 199 - 256 / static_cast<std::int64_t>(layout.entry.size()) - 1)
-          << static_cast<char>(layout.format) << ", path " << static_cast<int>(path);
+          << static_cast<char>(layout.format) << ", way " << static_cast<int>(way);
       EXPECT_GE(taken.lines, taken.records * layout.lines);
     }
   }
@@ -190,18 +203,18 @@ TEST(SimpleLines, EveryLayoutTakesItsPlainLines) {
 }
 
 // The way a run takes follows what the build has and what the processor answers, both answers.
-TEST(SimpleLines, TheWayChosenFollowsTheProcessor) {
-  using quillon::choose_scan_path;
-  EXPECT_EQ(choose_scan_path(true, true, true), ScanPath::Avx2);
-  EXPECT_EQ(choose_scan_path(true, true, false), ScanPath::Sse2);
-  EXPECT_EQ(choose_scan_path(true, false, true), ScanPath::Sse2);
-  EXPECT_EQ(choose_scan_path(false, false, true), ScanPath::Portable);
-  EXPECT_EQ(choose_scan_path(false, false, false), ScanPath::Portable);
+TEST(FastWay, TheWayChosenFollowsTheProcessor) {
+  using quillon::choose_way;
+  EXPECT_EQ(choose_way(true, true, true), Way::Avx2);
+  EXPECT_EQ(choose_way(true, true, false), Way::Sse2);
+  EXPECT_EQ(choose_way(true, false, true), Way::Sse2);
+  EXPECT_EQ(choose_way(false, false, true), Way::General);
+  EXPECT_EQ(choose_way(false, false, false), Way::General);
   // And this run's choice is one this processor can take.
-  EXPECT_TRUE(quillon::scan_path_available(quillon::fastest_scan_path()));
+  EXPECT_TRUE(quillon::way_available(quillon::fastest_way()));
 }
 
-TEST(SimpleLines, EveryPathConvertsEveryLineAlike) {
+TEST(FastWay, EveryWayConvertsEveryLineAlike) {
   const std::string lines[] = {
       "AREA.ONE ...... The first area\r\n",
       "TAG\r\n Description of it\r\n",
@@ -255,8 +268,8 @@ TEST(SimpleLines, EveryPathConvertsEveryLineAlike) {
     for (const std::string& line : lines) {
       const std::string list = plain + plain + line + plain + line + line + plain + kFiller;
       for (std::size_t block : {std::size_t{133}, std::size_t{256}, quillon::kDefaultBlockSize}) {
-        EXPECT_EQ(quillon_test::differences_between_paths(format, list, block,
-                                                          quillon::kLongestOutputLine),
+        EXPECT_EQ(quillon_test::differences_between_ways(format, list, block,
+                                                         quillon::kLongestOutputLine),
                   "")
             << static_cast<char>(format) << ": [" << line << "], blocks of " << block;
       }
@@ -266,7 +279,7 @@ TEST(SimpleLines, EveryPathConvertsEveryLineAlike) {
 
 // Lists of entries with random pieces in them, which meet the edges nobody thought of. Most
 // entries keep to their layout, so that a list runs on past the first few lines.
-TEST(SimpleLines, EveryPathConvertsRandomListsAlike) {
+TEST(FastWay, EveryWayConvertsRandomListsAlike) {
   const char* pieces[] = {"TAG",
                           "area",
                           " ",
@@ -321,7 +334,7 @@ TEST(SimpleLines, EveryPathConvertsRandomListsAlike) {
       list += kFiller;
       const std::size_t block = 129 + random() % 300;
       const std::size_t output = quillon::kLongestOutputLine + random() % 300;
-      ASSERT_EQ(quillon_test::differences_between_paths(format, list, block, output), "")
+      ASSERT_EQ(quillon_test::differences_between_ways(format, list, block, output), "")
           << static_cast<char>(format) << ", round " << round << ": [" << list << "]";
     }
   }
@@ -331,7 +344,7 @@ TEST(SimpleLines, EveryPathConvertsRandomListsAlike) {
 
 // The fast way passes over bytes the line source has not searched yet: a 0x1A or a zero byte
 // among its lines still ends the input, or the line's text, where it stands.
-TEST(SimpleLines, EndOfTextAndZeroBytesAmongFastLines) {
+TEST(FastWay, EndOfTextAndZeroBytesAmongFastLines) {
   const std::string entry = "AREA.ONE ...... The first area\r\n";
   const std::string record = "AREA.ONE,\"The first area\"\r\n";
   std::string before, after, converted_before, converted_after;
@@ -352,15 +365,15 @@ TEST(SimpleLines, EndOfTextAndZeroBytesAmongFastLines) {
       {"a zero byte", std::string("AREA.Z ... zero\0 lost\r\n", 23),
        "AREA.Z,\"zero\"\r\n" + converted_after},
   };
-  for (ScanPath path : quillon_test::available_scan_paths()) {
+  for (Way way : quillon_test::available_ways()) {
     for (const Case& c : cases) {
       for (std::size_t block : {std::size_t{300}, std::size_t{1000}, quillon::kDefaultBlockSize}) {
         std::string output;
         const quillon::Conversion conversion = quillon_test::convert_in_memory(
-            InputFormat::A, before + c.line + after, output, block, path);
+            InputFormat::A, before + c.line + after, output, block, way);
         EXPECT_EQ(conversion.end, quillon::RunEnd::Converted) << c.name;
         EXPECT_EQ(output, converted_before + c.converted)
-            << c.name << ", blocks of " << block << ", path " << static_cast<int>(path);
+            << c.name << ", blocks of " << block << ", way " << static_cast<int>(way);
       }
     }
   }

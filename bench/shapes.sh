@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# The converter on the shapes of list users have, not only the benchmark's: for each shape and
+# layout, the user instructions a byte (callgrind on a 4 MiB list, the run on an empty list
+# subtracted) of quillon as built and of the same program with the general way alone
+# (-DQUILLON_FAST_WAY=OFF), and the ratio of the two. Each output is checked against the general
+# way's before it is counted. With --time, instead the wall time of each against dd bs=256K
+# (median of paired, interleaved rounds, MIB MiB a list).
+#
+#   bench/shapes.sh [--time [MIB [ROUNDS]]] [SHAPE...]
+#
+# Shapes (bench/make_list.cpp): plain, tabs, long, short, runs, size64, size65, utf16 (the plain
+# list saved as UTF-16LE with its mark). The default is all of them; the lists and outputs go to
+# a new folder under $QUILLON_BENCH_DIR (default: the system's temporary folder).
+set -euo pipefail
+
+timing=false
+mib=64
+rounds=7
+if [ "${1:-}" = "--time" ]; then
+  timing=true
+  shift
+  if [[ "${1:-}" =~ ^[0-9]+$ ]]; then mib=$1; shift; fi
+  if [[ "${1:-}" =~ ^[0-9]+$ ]]; then rounds=$1; shift; fi
+fi
+shapes=${*:-plain tabs long short runs size64 size65 utf16}
+top=$(cd "$(dirname "$0")/.." && pwd)
+build="$top/build-bench"
+layouts="A B C D E F"
+
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake -S "$top" -B "$build-general" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF \
+  -DQUILLON_FAST_WAY=OFF >/dev/null
+cmake --build "$build-general" -j "$(nproc)" --target quillon >/dev/null
+quillon="$build/quillon"
+general="$build-general/quillon"
+make_list="$build/quillon_make_list"
+command -v iconv >/dev/null || { echo "iconv is needed (Debian: libc-bin)"; exit 1; }
+
+work=$(mktemp -d "${QUILLON_BENCH_DIR:-${TMPDIR:-/tmp}}/quillon-shapes.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+make_shape() {  # make_shape LAYOUT SHAPE BYTES > list
+  if [ "$2" = utf16 ]; then
+    printf '\xff\xfe'
+    "$make_list" "$1" "$3" 1 plain | iconv -f UTF-8 -t UTF-16LE
+  else
+    "$make_list" "$1" "$3" 1 "$2"
+  fi
+}
+
+# Makes every list and checks that both builds convert it to the same bytes and end alike.
+bytes=$((4 * 1024 * 1024))
+$timing && bytes=$((mib * 1024 * 1024))
+for shape in $shapes; do
+  for layout in $layouts; do
+    in="$work/$shape.$layout.lst"
+    make_shape "$layout" "$shape" "$bytes" > "$in"
+    own=0; other=0
+    "$quillon" "$layout" "$in" "$work/own.eco" > "$work/own.txt" || own=$?
+    "$general" "$layout" "$in" "$work/general.eco" > "$work/general.txt" || other=$?
+    if [ "$own" != "$other" ] || ! cmp -s "$work/own.eco" "$work/general.eco" ||
+       ! cmp -s "$work/own.txt" "$work/general.txt"; then
+      echo "$shape $layout: the two ways differ"; exit 1
+    fi
+    [ "$own" = 0 ] || { echo "$shape $layout: exit $own"; exit 1; }
+  done
+done
+rm -f "$work"/*.eco "$work"/*.txt
+
+if ! $timing; then
+  command -v valgrind >/dev/null || { echo "valgrind is needed (apt-get install valgrind)"; exit 1; }
+  instructions() {  # instructions PROGRAM LAYOUT IN OUT
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+      sed -n 's/.*Collected : //p'
+  }
+  export -f instructions
+  export QUILLON="$quillon" GENERAL="$general" WORK="$work"
+  : > "$work/empty.lst"
+  empty=$(instructions "$quillon" A "$work/empty.lst" "$work/empty.eco")
+  # One job a list and build, in parallel: the counts do not depend on the load.
+  for shape in $shapes; do
+    for layout in $layouts; do
+      for way in quillon general; do
+        echo "$way $shape $layout"
+      done
+    done
+  done | xargs -P "$(nproc)" -n 3 bash -c '
+    program=$1; [ "$1" = general ] && program=$GENERAL || program=$QUILLON
+    n=$(instructions "$program" "$3" "$WORK/$2.$3.lst" "$WORK/$1.$2.$3.eco")
+    echo "$n" > "$WORK/$1.$2.$3.count"' bash
+  echo "user instructions per input byte, 4 MiB lists, $empty for an empty list subtracted"
+  printf '%-8s' shape
+  for layout in $layouts; do printf '%15s' "$layout"; done
+  echo "   (quillon / general way alone)"
+  for shape in $shapes; do
+    printf '%-8s' "$shape"
+    for layout in $layouts; do
+      size=$(stat -c %s "$work/$shape.$layout.lst")
+      awk -v a="$(cat "$work/quillon.$shape.$layout.count")" \
+        -v b="$(cat "$work/general.$shape.$layout.count")" -v e="$empty" -v s="$size" \
+        'BEGIN { printf "%15s", sprintf("%.2f/%.2f", (a - e) / s, (b - e) / s) }'
+    done
+    echo
+  done
+  exit 0
+fi
+
+timed() {
+  local start=$EPOCHREALTIME
+  "$@" > /dev/null
+  local end=$EPOCHREALTIME
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }'
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+for round in $(seq "$rounds"); do
+  for shape in $shapes; do
+    for layout in $layouts; do
+      in="$work/$shape.$layout.lst"
+      floor=$(timed dd if="$in" of="$work/out.eco" bs=256K status=none)
+      own=$(timed "$quillon" "$layout" "$in" "$work/out.eco")
+      other=$(timed "$general" "$layout" "$in" "$work/out.eco")
+      awk -v a="$own" -v b="$floor" 'BEGIN { print a / b }' >> "$work/$shape.$layout.dd"
+      awk -v a="$own" -v b="$other" 'BEGIN { print a / b }' >> "$work/$shape.$layout.general"
+    done
+  done
+done
+echo "$mib MiB lists, median of $rounds paired, interleaved runs; $(nproc) cores, $(uname -sm);"
+echo "files on $(df --output=fstype "$work" | tail -n 1); quillon's time over dd bs=256K's / over the general way's"
+printf '%-8s' shape
+for layout in $layouts; do printf '%13s' "$layout"; done
+echo
+for shape in $shapes; do
+  printf '%-8s' "$shape"
+  for layout in $layouts; do
+    printf '%13s' "$(median < "$work/$shape.$layout.dd" | awk '{printf "%.2f", $1}')/$(median < "$work/$shape.$layout.general" | awk '{printf "%.2f", $1}')"
+  done
+  echo
+done

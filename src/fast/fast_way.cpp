@@ -1,0 +1,93 @@
+#include "fast/fast_way.h"
+
+#include <algorithm>
+
+namespace quillon {
+
+namespace {
+
+// The most records the general way reads before the fast way is tried again.
+constexpr int kLongestWait = 64;
+
+bool processor_has_avx2() {
+#if QUILLON_FAST_WAY_AVX2
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("bmi2");
+#else
+  return false;
+#endif
+}
+
+LinesTaken convert_lines(Way way, [[maybe_unused]] RecordReader& reader,
+                         [[maybe_unused]] OutputWriter& out, [[maybe_unused]] bool tabs) {
+  switch (way) {
+    case Way::General:
+      break;
+    case Way::Sse2:
+#if QUILLON_FAST_WAY_SSE2
+      return convert_lines_sse2(reader, out, tabs);
+#else
+      break;
+#endif
+    case Way::Avx2:
+#if QUILLON_FAST_WAY_AVX2
+      return convert_lines_avx2(reader, out, tabs);
+#else
+      break;
+#endif
+  }
+  return LinesTaken{};
+}
+
+}  // namespace
+
+bool way_available(Way way) {
+  switch (way) {
+    case Way::General:
+      return true;
+    case Way::Sse2:
+      return QUILLON_FAST_WAY_SSE2 != 0;
+    case Way::Avx2:
+      return processor_has_avx2();
+  }
+  return false;
+}
+
+Way choose_way(bool built_sse2, bool built_avx2, bool processor_has_avx2) {
+  if (built_avx2 && processor_has_avx2) return Way::Avx2;
+  if (built_sse2) return Way::Sse2;
+  return Way::General;
+}
+
+Way fastest_way() {
+  return choose_way(QUILLON_FAST_WAY_SSE2 != 0, QUILLON_FAST_WAY_AVX2 != 0,
+                    way_available(Way::Avx2));
+}
+
+void convert_lines_fast(FastWay& fast, RecordReader& reader, OutputWriter& out,
+                        std::int64_t& records_written) {
+  if (fast.way == Way::General) return;
+  if (fast.wait > 0) {
+    --fast.wait;
+    return;
+  }
+  LinesTaken taken = convert_lines(fast.way, reader, out, fast.tabs);
+  if (taken.tab_met) {
+    // Most lists hold no tab, and save the class; this one goes on with it.
+    fast.tabs = true;
+    fast.lines_taken += taken.lines;
+    records_written += taken.records;
+    taken = convert_lines(fast.way, reader, out, true);
+  }
+  fast.lines_taken += taken.lines;
+  records_written += taken.records;
+  if (taken.lines == 0 && taken.refused) {
+    fast.wait = fast.next_wait;
+    fast.next_wait = std::min(2 * fast.next_wait, kLongestWait);
+  } else {
+    fast.next_wait = 1;
+  }
+}
+
+}  // namespace quillon

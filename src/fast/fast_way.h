@@ -1,0 +1,75 @@
+#pragma once
+
+// The fast way through the lines of a list. Most lines are plain: no byte below 0x20 but tabs
+// and their line end, and whole in the text the line source has read. For those, one step
+// classifies the bytes of a window at the start of the line into 64-bit masks (two windows and
+// 128-bit masks for a line of over 62 bytes), and the layout's rules (reader/layouts.h) answer
+// from the masks; a longer line they read as the general way does. The fields go to the output
+// in fixed-size copies. The fast way stops at the first line it does not take (a zero byte, a
+// lone CR, a line cut at the limit, a format error, the end of the text read in), which the
+// general way (read_next_record and write_record) then converts. Both ways share every rule:
+// the layouts, the candidate rule and layout B's two lines (reader/layouts.h), the line end
+// (reader/line_source.h) and the output line (driver/output_writer.h); the differential tests
+// and the fuzzer show that they agree.
+
+#include <cstdint>
+
+#include "driver/output_writer.h"
+#include "fast/byte_classes.h"
+#include "reader/record_reader.h"
+
+namespace quillon {
+
+/// How lines are converted: by the general way alone, or by the fast way before it, with the
+/// classes of SSE2 (every x86-64 processor) or of AVX2.
+enum class Way { General, Sse2, Avx2 };
+
+/// Whether this build and this processor can take `way`. General always can.
+bool way_available(Way way);
+
+/// The fastest way available.
+Way fastest_way();
+
+/// The fastest way of a build that has the fast way with SSE2 (`built_sse2`) and with AVX2
+/// (`built_avx2`), on a processor that has AVX2, BMI1 and BMI2 or not: what fastest_way chooses
+/// with this build's ways and this processor's answer.
+Way choose_way(bool built_sse2, bool built_avx2, bool processor_has_avx2);
+
+/// A run's fast way: the way it takes, what it has done, and how long it waits after a refusal.
+struct FastWay {
+  Way way = Way::General;
+  /// The lines it has converted.
+  std::int64_t lines_taken = 0;
+  /// After it has refused the very first line it met, the general way reads this many records
+  /// before it is tried again, twice as many (up to a limit) after each refusal in a row, so that
+  /// a run of lines it does not take does not pay for trying each.
+  int wait = 0;
+  int next_wait = 1;
+  /// Whether the list has shown a tab: from then on, tabs are classified.
+  bool tabs = false;
+};
+
+/// Converts the lines at the front of the reader's unread text that the fast way takes,
+/// appending their records to `out` and counting them in `records_written`, as read_next_record
+/// and write_record would; flushes the output when its buffer is full. Reads nothing and never
+/// ends the conversion: it stops before the first line it leaves to the general way, when the
+/// text read in has no whole line left, or when writing fails. Does nothing for Way::General, or
+/// while it waits after a refusal.
+void convert_lines_fast(FastWay& fast, RecordReader& reader, OutputWriter& out,
+                        std::int64_t& records_written);
+
+/// What convert_lines_fast did once, by one instruction set.
+struct LinesTaken {
+  std::int64_t records = 0;
+  std::int64_t lines = 0;
+  bool refused = false;  // it stopped before a line it does not take
+  bool tab_met = false;  // that line holds a tab, and tabs were not classified
+};
+LinesTaken convert_lines_sse2(RecordReader& reader, OutputWriter& out, bool tabs);
+LinesTaken convert_lines_avx2(RecordReader& reader, OutputWriter& out, bool tabs);
+
+/// Every class of the kWindowSize bytes at `bytes`, by one instruction set; for the tests.
+ByteClasses<> classify_window_sse2(const char* bytes);
+ByteClasses<> classify_window_avx2(const char* bytes);
+
+}  // namespace quillon

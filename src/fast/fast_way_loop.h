@@ -1,0 +1,359 @@
+#pragma once
+
+// The fast way's loop, for one classifier and one layout. Included by the source of each
+// instruction set, which builds it with that set: what is not a template over the classifier is
+// always inlined (see fast/classified_text.h).
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
+
+#include "driver/output_writer.h"
+#include "fast/classified_text.h"
+#include "fast/fast_way.h"
+#include "reader/layouts.h"
+#include "reader/line_source.h"
+#include "reader/record_reader.h"
+
+namespace quillon {
+
+// The byte classes each layout's patterns name, beside line breaks, tabs and spaces.
+constexpr unsigned classes_of(InputFormat format) {
+  const ByteSet named = bytes_named(format);
+  return (named['.'] ? unsigned{kDotClass} : 0u) | (named['"'] ? unsigned{kQuoteClass} : 0u) |
+         (named[','] ? unsigned{kCommaClass} : 0u) | (named['*'] ? unsigned{kAsteriskClass} : 0u);
+}
+
+// Whether the classes of `format` tell every byte its patterns name: below 0x20 (a tab, or a
+// line break, which a classified line holds only at its end), a space, or an optional class.
+constexpr bool classes_cover(InputFormat format) {
+  const ByteSet named = bytes_named(format);
+  const ByteSet classified = byte_set(" .\",*");
+  for (std::size_t byte = 0x20; byte < named.size(); ++byte) {
+    if (named[byte] && !classified[byte]) return false;
+  }
+  return true;
+}
+static_assert(classes_cover(InputFormat::A) && classes_cover(InputFormat::B) &&
+              classes_cover(InputFormat::C) && classes_cover(InputFormat::D) &&
+              classes_cover(InputFormat::E) && classes_cover(InputFormat::F));
+
+// The copies of the fields (copy_field) read 64 bytes from a field's start at least and up to 31
+// bytes after its end, and write as far: a line is taken only when this many bytes of the text
+// follow its end. A line classified in one window is taken only when two windows follow its
+// start, in two windows when four do.
+inline constexpr std::size_t kCopyReadAhead = 64;
+inline constexpr std::size_t kReadAhead = 2 * kWindowSize;
+inline constexpr std::size_t kWideReadAhead = 4 * kWindowSize;
+static_assert(kLongestClassifiedLine<std::uint64_t> - 1 + kCopyReadAhead <= kReadAhead);
+static_assert(kLongestClassifiedLine<WideMask> - 1 + kCopyReadAhead <= kWideReadAhead);
+
+// A record is appended only when this many bytes of the output buffer are free beyond the text
+// of the lines it comes from: the frame of the output line, the constant description that
+// layout F may add, and the copies' overrun.
+inline constexpr std::size_t kRecordRoom = kOutputLineFrame + kNoDescription.size() + 64;
+// The output room asked for: a record of the longest lines.
+inline constexpr std::size_t kOutputRoom = 2 * kLineLimit + kRecordRoom;
+// The room a record of lines in one or two windows takes at most.
+inline constexpr std::size_t kClassifiedRecordRoom =
+    2 * kLongestClassifiedLine<WideMask> + kRecordRoom;
+
+// The offset of the first set bit of `mask`, which is not zero.
+[[gnu::always_inline]] inline std::uint32_t first_bit(std::uint64_t mask) {
+  return lowest_set(mask);
+}
+[[gnu::always_inline]] inline std::uint32_t first_bit(WideMask mask) {
+  return lowest_set(mask);
+}
+
+template <class Classifier, class Mask>
+LineText<Classifier, Mask> whole(const ClassifiedLine<Classifier, Mask>& line) {
+  return LineText<Classifier, Mask>{&line, 0, line.size};
+}
+
+// A line longer than two windows, read as the general way reads it: the text up to its line
+// end, classified a window at a time for its line breaks alone, with its CR LF folded in a copy
+// of its own (the line source's text is only read).
+struct FoldedCopy {
+  char bytes[kLineLimit + kCopyReadAhead];
+};
+
+// The line breaks of the window at `bytes`, and its tabs when kClasses names them.
+template <class Classifier, unsigned kClasses>
+[[gnu::always_inline]] inline std::uint64_t line_breaks(const char* bytes) {
+  const typename Classifier::Window window = Classifier::load(bytes);
+  if constexpr ((kClasses & kTabClass) != 0) {
+    return Classifier::below_space(window) & ~Classifier::equal_to(window, '\t');
+  }
+  return Classifier::below_space(window);
+}
+
+// Hands the long line at `at`, whose first line break is at `end` or, when `end` is zero, lies
+// past its first two windows, to `take` as a string. False when the fast way does not take the
+// line: not whole in the text, with a line break that does not end it, or longer than the line
+// source hands out whole.
+template <class Classifier, unsigned kClasses, class Take>
+bool with_long_line(const char* at, std::size_t end, const char* text_end, FoldedCopy& copy,
+                    Take&& take) {
+  for (std::size_t offset = 2 * kWindowSize; end == 0; offset += kWindowSize) {
+    if (offset > kLineLimit || text_end - (at + offset) < static_cast<std::ptrdiff_t>(kReadAhead)) {
+      return false;
+    }
+    if (const std::uint64_t breaks = line_breaks<Classifier, kClasses>(at + offset); breaks != 0) {
+      end = offset + first_bit(breaks);
+    }
+  }
+  if (text_end - (at + end) < static_cast<std::ptrdiff_t>(kCopyReadAhead)) return false;
+  const std::size_t end_size = line_end_size(at + end);
+  if (end_size == 0 || !is_whole_line(end + 1)) return false;
+  std::string_view line(at, end + 1);
+  if (end_size == 2) {
+    std::memcpy(copy.bytes, at, end);
+    copy.bytes[end] = '\n';
+    line = std::string_view(copy.bytes, end + 1);
+  }
+  return take(line, static_cast<std::uint32_t>(end + end_size));
+}
+
+// Classifies the line at `at`, in one window or, when it is longer, in two, and hands its text
+// and the bytes it takes up to `take`; a line longer still goes to `take` as a string. Returns
+// false, with `take` not called, when the fast way does not take the line; else what `take`
+// returns.
+template <class Classifier, unsigned kClasses, class Take>
+bool with_line(const char* at, const char* text_end, FoldedCopy& copy, Take&& take) {
+  ClassifiedLine<Classifier, std::uint64_t> line{at, classify_bytes<kClasses, Classifier>(at)};
+  if ((line.classes.control & bits_below<std::uint64_t>(kLongestClassifiedLine<std::uint64_t>)) !=
+      0) [[likely]] {
+    const std::uint32_t end = first_bit(line.classes.control);
+    const std::size_t end_size = line_end_size(at + end);
+    if (end_size == 0) return false;
+    line.size = end + 1;
+    return take(whole(line), static_cast<std::uint32_t>(end + end_size));
+  }
+  if (text_end - at < static_cast<std::ptrdiff_t>(kWideReadAhead)) return false;
+  ClassifiedLine<Classifier, WideMask> wide{
+      at, joined(line.classes, classify_bytes<kClasses, Classifier>(at + kWindowSize))};
+  const WideMask breaks = wide.classes.control;
+  if ((breaks & bits_below<WideMask>(kLongestClassifiedLine<WideMask>)) != 0) {
+    const std::uint32_t end = first_bit(breaks);
+    const std::size_t end_size = line_end_size(at + end);
+    if (end_size == 0) return false;
+    wide.size = end + 1;
+    return take(whole(wide), static_cast<std::uint32_t>(end + end_size));
+  }
+  return with_long_line<Classifier, kClasses>(
+      at, breaks != 0 ? kLongestClassifiedLine<WideMask> : 0, text_end, copy, take);
+}
+
+// The classes of `classes` for the bytes from `count` on.
+template <class Mask>
+[[gnu::always_inline]] inline ByteClasses<Mask> shifted(const ByteClasses<Mask>& classes,
+                                                        std::uint32_t count) {
+  return ByteClasses<Mask>{classes.control >> count, classes.space >> count, classes.tab >> count,
+                           classes.dot >> count,     classes.quote >> count, classes.comma >> count,
+                           classes.asterisk >> count};
+}
+
+// with_line for the line after `previous`, a line in one window which takes up `consumed`
+// bytes: when it ends within the window of `previous`, its classes are those already there.
+template <class Classifier, unsigned kClasses, class Take>
+bool with_next_line(const ClassifiedLine<Classifier, std::uint64_t>& previous,
+                    std::uint32_t consumed, const char* text_end, FoldedCopy& copy, Take&& take) {
+  const char* const at = previous.bytes + consumed;
+  if (consumed < kWindowSize) {
+    // The bits of the bytes past the window are not known: the line and the bit after it must
+    // lie before them.
+    const std::uint32_t known = kWindowSize - consumed;
+    ClassifiedLine<Classifier, std::uint64_t> line{at, shifted(previous.classes, consumed)};
+    if ((line.classes.control & bits_below<std::uint64_t>(known - 1)) != 0) {
+      const std::uint32_t end = first_bit(line.classes.control);
+      const std::size_t end_size = line_end_size(at + end);
+      if (end_size == 0) return false;
+      line.size = end + 1;
+      return take(whole(line), static_cast<std::uint32_t>(end + end_size));
+    }
+  }
+  return with_line<Classifier, kClasses>(at, text_end, copy, take);
+}
+
+// Copies a field in blocks of 32 bytes: 64 bytes whatever its size, more for a longer field
+// (`kLong`: one not from a line in one window), up to 31 bytes after it. Reads and writes past
+// the field, which only the fast way may do, with the read-ahead and the room it keeps.
+template <class Classifier, bool kLong>
+[[gnu::always_inline]] inline char* copy_field_over(char* to, std::string_view field) {
+  Classifier::copy32(to, field.data());
+  Classifier::copy32(to + 32, field.data() + 32);
+  if constexpr (kLong) {
+    for (std::size_t done = 64; done < field.size(); done += 32) {
+      Classifier::copy32(to + done, field.data() + done);
+    }
+  }
+  return to + field.size();
+}
+
+template <class Text>
+inline constexpr bool kOneWindow = false;
+template <class Classifier>
+inline constexpr bool kOneWindow<LineText<Classifier, std::uint64_t>> = true;
+
+// Whether the line at `at`, which the fast way did not take, holds a tab before its LF.
+inline bool holds_tab(const char* at, const char* text_end) {
+  const auto* lf = static_cast<const char*>(std::memchr(at, '\n', text_end - at));
+  return std::memchr(at, '\t', (lf != nullptr ? lf : text_end) - at) != nullptr;
+}
+
+// Flattened: every call in it is inlined, so that the layouts' rules meet the masks and the
+// constant byte sets they are given, and fold to a few bit operations.
+template <class Classifier, InputFormat kFormat, bool kTabs>
+[[gnu::flatten]] LinesTaken convert_lines(RecordReader& reader, OutputWriter& out) {
+  constexpr unsigned kClasses = classes_of(kFormat) | (kTabs ? kTabClass : 0u);
+  LinesTaken taken;
+  const std::string_view text = unread_text(reader.lines);
+  if (text.size() < kReadAhead) return taken;
+  OutputRoom room = output_room(out, kOutputRoom);
+  if (room.end - room.begin < static_cast<std::ptrdiff_t>(kClassifiedRecordRoom)) return taken;
+  const char* at = text.data();
+  const char* const text_end = text.data() + text.size();
+  const char* const last_line = text_end - kReadAhead;
+  char* to = room.begin;
+  // Past this, the room may be too small for a record of lines in one or two windows.
+  char* last_record = room.end - kClassifiedRecordRoom;
+  FoldedCopy copies[2];
+  // The records appended and the lines passed over: every line taken is one or the other, or
+  // in layout B half a record.
+  std::int64_t records = 0;
+  std::int64_t passed_over = 0;
+
+  // Appends the record of `tag` and `description`, which come from the `lines` bytes of text of
+  // `Text` and `Next`; false when the output has no room for it, even once flushed.
+  auto append = [&]<class Text, class Next = Text>(
+      std::string_view tag, std::string_view description, std::size_t lines) {
+    constexpr bool kLong = !kOneWindow<Text> || !kOneWindow<Next>;
+    if constexpr (kLong) {
+      // Lines in one or two windows always fit before last_record; longer ones may not.
+      if (room.end - to < static_cast<std::ptrdiff_t>(lines + kRecordRoom)) {
+        commit_output(out, to);
+        room = output_room(out, kOutputRoom);
+        to = room.begin;
+        last_record = room.end - kClassifiedRecordRoom;
+        if (room.end - to < static_cast<std::ptrdiff_t>(lines + kRecordRoom)) return false;
+      }
+    }
+    to = put_output_line(to, tag, description, copy_field_over<Classifier, kLong>);
+    ++records;
+    return true;
+  };
+
+  // Takes one line (in layout B, a tag line and, with it, the description line after it) and
+  // moves on past it; false when the line is left to the general way.
+  auto take = [&](auto line, std::uint32_t consumed) {
+    using Text = decltype(line);
+    if constexpr (kFormat == InputFormat::B) {
+      Text tag;
+      switch (read_line_b(line, false, tag)) {
+        case LineEffect::PassedOver:
+          ++passed_over;
+          at += consumed;
+          return true;
+        case LineEffect::TagLine:
+          break;
+        case LineEffect::Record:
+        case LineEffect::FormatError:
+          return false;
+      }
+      if (at + consumed > last_line) return false;
+      auto take_description = [&](auto next_line, std::uint32_t next_consumed) {
+        using Next = decltype(next_line);
+        Next description;
+        if (read_line_b(next_line, true, description) != LineEffect::Record ||
+            !append.template operator()<Text, Next>(text_view(tag), text_view(description),
+                                                    consumed + next_consumed)) {
+          return false;
+        }
+        consumed += next_consumed;
+        return true;
+      };
+      if constexpr (kOneWindow<Text>) {
+        if (!with_next_line<Classifier, kClasses>(*line.line, consumed, text_end, copies[1],
+                                                  take_description)) {
+          return false;
+        }
+      } else if (!with_line<Classifier, kClasses>(at + consumed, text_end, copies[1],
+                                                  take_description)) {
+        return false;
+      }
+    } else {
+      AreaRecord record;
+      switch (read_line<kFormat>(line, record)) {
+        case LineEffect::PassedOver:
+          ++passed_over;
+          break;
+        case LineEffect::Record:
+          if (!append.template operator()<Text>(record.areatag, record.areadescription, consumed)) {
+            return false;
+          }
+          break;
+        case LineEffect::TagLine:
+        case LineEffect::FormatError:
+          return false;
+      }
+    }
+    at += consumed;
+    return true;
+  };
+
+  for (;;) {
+    while (at <= last_line && to <= last_record) {
+      if (!with_line<Classifier, kClasses>(at, text_end, copies[0], take)) {
+        taken.refused = !out.failed;
+        break;
+      }
+    }
+    if (taken.refused || out.failed || at > last_line) break;
+    // The output buffer is full: hand it on, and go on.
+    commit_output(out, to);
+    room = output_room(out, kOutputRoom);
+    if (room.end - room.begin < static_cast<std::ptrdiff_t>(kClassifiedRecordRoom)) break;
+    to = room.begin;
+    last_record = room.end - kClassifiedRecordRoom;
+  }
+  if (!out.failed) commit_output(out, to);
+  if (taken.refused && !kTabs) taken.tab_met = holds_tab(at, text_end);
+  taken.records = records;
+  taken.lines = (kFormat == InputFormat::B ? 2 * records : records) + passed_over;
+  pass_lines(reader.lines, static_cast<std::size_t>(at - text.data()), taken.lines);
+  return taken;
+}
+
+// The loop for the reader's layout, with tabs classified or not.
+template <class Classifier, bool kTabs>
+LinesTaken convert_lines(RecordReader& reader, OutputWriter& out) {
+  switch (reader.format) {
+    case InputFormat::A:
+      return convert_lines<Classifier, InputFormat::A, kTabs>(reader, out);
+    case InputFormat::B:
+      return convert_lines<Classifier, InputFormat::B, kTabs>(reader, out);
+    case InputFormat::C:
+      return convert_lines<Classifier, InputFormat::C, kTabs>(reader, out);
+    case InputFormat::D:
+      return convert_lines<Classifier, InputFormat::D, kTabs>(reader, out);
+    case InputFormat::E:
+      return convert_lines<Classifier, InputFormat::E, kTabs>(reader, out);
+    case InputFormat::F:
+      return convert_lines<Classifier, InputFormat::F, kTabs>(reader, out);
+    case InputFormat::None:
+      break;
+  }
+  return LinesTaken{};
+}
+
+template <class Classifier>
+LinesTaken convert_lines(RecordReader& reader, OutputWriter& out, bool tabs) {
+  return tabs ? convert_lines<Classifier, true>(reader, out)
+              : convert_lines<Classifier, false>(reader, out);
+}
+
+}  // namespace quillon

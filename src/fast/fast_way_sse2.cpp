@@ -1,0 +1,14 @@
+#include "fast/classify_sse2.h"
+#include "fast/fast_way_loop.h"
+
+namespace quillon {
+
+LinesTaken convert_lines_sse2(RecordReader& reader, OutputWriter& out, bool tabs) {
+  return convert_lines<ClassifySse2>(reader, out, tabs);
+}
+
+ByteClasses<> classify_window_sse2(const char* bytes) {
+  return classify_bytes<kEveryClass, ClassifySse2>(bytes);
+}
+
+}  // namespace quillon
