@@ -28,14 +28,15 @@ inline constexpr std::size_t kLongestOutputLine = 2 * kLineLimit + kOutputLineFr
 
 /// Writes the output line of a record at `to`, its fields copied by `copy(to, field)`, which
 /// returns the end of the copy; returns the end of the line. The one place that knows the output
-/// layout: write_record and the fast way each copy fields their own way.
-template <class CopyField>
+/// layout: write_record and the fast way each copy fields their own way. With kPadded, the
+/// line may be followed by a byte written over later, and the frame goes in four-byte stores.
+template <bool kPadded = false, class CopyField>
 char* put_output_line(char* to, std::string_view tag, std::string_view description,
                       CopyField&& copy) {
   to = copy(to, tag);
-  std::memcpy(to, ",\"", 2);
+  std::memcpy(to, ",\"\0\0", kPadded ? 4 : 2);
   to = copy(to + 2, description);
-  std::memcpy(to, "\"\r\n", 3);
+  std::memcpy(to, "\"\r\n", kPadded ? 4 : 3);
   return to + 3;
 }
 

@@ -194,15 +194,26 @@ template <class Classifier, bool kLong>
   return to + field.size();
 }
 
+// Commits the output up to `to` and flushes it, and returns the new free part: empty when writing
+// has failed. Kept out of the loop, which rarely needs it.
+[[gnu::noinline]] inline OutputRoom next_room(OutputWriter& out, char* to) {
+  commit_output(out, to);
+  return output_room(out, kOutputRoom);
+}
+
 template <class Text>
 inline constexpr bool kOneWindow = false;
 template <class Classifier>
 inline constexpr bool kOneWindow<LineText<Classifier, std::uint64_t>> = true;
 
-// Whether the line at `at`, which the fast way did not take, holds a tab before its LF.
-inline bool holds_tab(const char* at, const char* text_end) {
-  const auto* lf = static_cast<const char*>(std::memchr(at, '\n', text_end - at));
-  return std::memchr(at, '\t', (lf != nullptr ? lf : text_end) - at) != nullptr;
+// Whether the `lines` lines at `at`, which the fast way did not take, hold a tab.
+inline bool holds_tab(const char* at, const char* text_end, int lines) {
+  const char* end = at;
+  for (; lines > 0 && end != text_end; --lines) {
+    const auto* lf = static_cast<const char*>(std::memchr(end, '\n', text_end - end));
+    end = lf != nullptr ? lf + 1 : text_end;
+  }
+  return std::memchr(at, '\t', end - at) != nullptr;
 }
 
 // Flattened: every call in it is inlined, so that the layouts' rules meet the masks and the
@@ -235,14 +246,14 @@ template <class Classifier, InputFormat kFormat, bool kTabs>
     if constexpr (kLong) {
       // Lines in one or two windows always fit before last_record; longer ones may not.
       if (room.end - to < static_cast<std::ptrdiff_t>(lines + kRecordRoom)) {
-        commit_output(out, to);
-        room = output_room(out, kOutputRoom);
+        room = next_room(out, to);
         to = room.begin;
+        if (to == nullptr) return false;
         last_record = room.end - kClassifiedRecordRoom;
         if (room.end - to < static_cast<std::ptrdiff_t>(lines + kRecordRoom)) return false;
       }
     }
-    to = put_output_line(to, tag, description, copy_field_over<Classifier, kLong>);
+    to = put_output_line<true>(to, tag, description, copy_field_over<Classifier, kLong>);
     ++records;
     return true;
   };
@@ -305,23 +316,24 @@ template <class Classifier, InputFormat kFormat, bool kTabs>
     return true;
   };
 
-  for (;;) {
-    while (at <= last_line && to <= last_record) {
-      if (!with_line<Classifier, kClasses>(at, text_end, copies[0], take)) {
-        taken.refused = !out.failed;
-        break;
-      }
+  while (at <= last_line) {
+    if (to > last_record) [[unlikely]] {
+      // The output buffer is full: hand it on, and go on.
+      room = next_room(out, to);
+      to = room.begin;
+      if (to == nullptr) break;
+      last_record = room.end - kClassifiedRecordRoom;
     }
-    if (taken.refused || out.failed || at > last_line) break;
-    // The output buffer is full: hand it on, and go on.
-    commit_output(out, to);
-    room = output_room(out, kOutputRoom);
-    if (room.end - room.begin < static_cast<std::ptrdiff_t>(kClassifiedRecordRoom)) break;
-    to = room.begin;
-    last_record = room.end - kClassifiedRecordRoom;
+    if (!with_line<Classifier, kClasses>(at, text_end, copies[0], take)) {
+      taken.refused = !out.failed;
+      break;
+    }
   }
   if (!out.failed) commit_output(out, to);
-  if (taken.refused && !kTabs) taken.tab_met = holds_tab(at, text_end);
+  // A record takes two lines in layout B, one elsewhere.
+  if (taken.refused && !kTabs) {
+    taken.tab_met = holds_tab(at, text_end, kFormat == InputFormat::B ? 2 : 1);
+  }
   taken.records = records;
   taken.lines = (kFormat == InputFormat::B ? 2 * records : records) + passed_over;
   pass_lines(reader.lines, static_cast<std::size_t>(at - text.data()), taken.lines);

@@ -164,13 +164,14 @@ template <InputFormat kFormat, class Text>
 LineEffect read_line(Text line, AreaRecord& record) {
   static_assert(kFormat != InputFormat::B && kFormat != InputFormat::None);
   if (!may_hold_record(line)) return LineEffect::PassedOver;
-  ReadResult result = ReadResult::FormatError;
-  if constexpr (kFormat == InputFormat::A) result = read_layout_a(line, record);
-  if constexpr (kFormat == InputFormat::C) result = read_layout_c(line, record);
-  if constexpr (kFormat == InputFormat::D) result = read_layout_d(line, record);
-  if constexpr (kFormat == InputFormat::E) result = read_layout_e(line, record);
-  if constexpr (kFormat == InputFormat::F) result = read_layout_f(line, record);
-  return result == ReadResult::Record ? LineEffect::Record : LineEffect::FormatError;
+  const auto effect = [](ReadResult result) {
+    return result == ReadResult::Record ? LineEffect::Record : LineEffect::FormatError;
+  };
+  if constexpr (kFormat == InputFormat::A) return effect(read_layout_a(line, record));
+  if constexpr (kFormat == InputFormat::C) return effect(read_layout_c(line, record));
+  if constexpr (kFormat == InputFormat::D) return effect(read_layout_d(line, record));
+  if constexpr (kFormat == InputFormat::E) return effect(read_layout_e(line, record));
+  if constexpr (kFormat == InputFormat::F) return effect(read_layout_f(line, record));
 }
 
 /// Layout B, "areatag\n areadescription": the tag line. Only the length rule picks tag lines
