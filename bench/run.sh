@@ -11,7 +11,7 @@
 #     waits for: 200 paired runs against `cat in > out` (bench/startup.cpp);
 #   - the peak resident memory at 16 MiB, at the full size, and for a gibibyte on one line.
 #   - the same quillon built with SSE2 alone (-DQUILLON_AVX2=OFF) and with the general way alone
-#     (-DQUILLON_PORTABLE=ON), on each layout, paired with the same dd;
+#     (-DQUILLON_FAST_WAY=OFF), on each layout, paired with the same dd;
 # Every comparison program's output is checked: dd's, cat's and copy_lines' equal their input,
 # perl's and the other builds' equal quillon's, and the UTF-16 list converts to the bytes its
 # twin does.
@@ -42,13 +42,13 @@ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF
 cmake --build "$build" -j "$(nproc)" >/dev/null
 quillon="$build/quillon"
 # The same program with SSE2 alone, and with the general way alone.
-for way in sse2:-DQUILLON_AVX2=OFF portable:-DQUILLON_PORTABLE=ON; do
+for way in sse2:-DQUILLON_AVX2=OFF general:-DQUILLON_FAST_WAY=OFF; do
   cmake -S "$top" -B "$build-${way%%:*}" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF \
     "${way#*:}" >/dev/null
   cmake --build "$build-${way%%:*}" -j "$(nproc)" --target quillon >/dev/null
 done
 sse2="$build-sse2/quillon"
-portable="$build-portable/quillon"
+general_way="$build-general/quillon"
 make_list="$build/quillon_make_list"
 
 work=$(mktemp -d "${QUILLON_BENCH_DIR:-${TMPDIR:-/tmp}}/quillon-bench.XXXXXX")
@@ -81,8 +81,8 @@ if $callgrind; then
     size=$(stat -c %s "$work/in.lst")
     count=$(instructions "$quillon" "$letter" "$work/in.lst" "$work/out.eco")
     count_sse2=$(instructions "$sse2" "$letter" "$work/in.lst" "$work/out.eco")
-    count_portable=$(instructions "$portable" "$letter" "$work/in.lst" "$work/out.eco")
-    awk -v l="$layout" -v n="$count" -v a="$count_sse2" -v p="$count_portable" -v e="$empty" \
+    count_general=$(instructions "$general_way" "$letter" "$work/in.lst" "$work/out.eco")
+    awk -v l="$layout" -v n="$count" -v a="$count_sse2" -v p="$count_general" -v e="$empty" \
       -v s="$size" 'BEGIN { printf "%-9s %14d %10.2f %10.2f %10.2f\n", l, n - e, (n - e) / s,
                             (a - e) / s, (p - e) / s }'
   done
@@ -131,8 +131,8 @@ for layout in $layouts; do
   "$quillon" "$layout" "$work/$layout.lst" "$work/own.eco" > /dev/null
   "$sse2" "$layout" "$work/$layout.lst" "$work/sse2.eco" > /dev/null
   same "$work/sse2.eco" "$work/own.eco" "quillon with SSE2 alone, layout $layout"
-  "$portable" "$layout" "$work/$layout.lst" "$work/portable.eco" > /dev/null
-  same "$work/portable.eco" "$work/own.eco" "quillon with the general way alone, layout $layout"
+  "$general_way" "$layout" "$work/$layout.lst" "$work/general.eco" > /dev/null
+  same "$work/general.eco" "$work/own.eco" "quillon with the general way alone, layout $layout"
 done
 rm -f "$work"/*.out "$work"/*.eco
 
@@ -143,12 +143,12 @@ for round in $(seq "$rounds"); do
     own=$(timed "$quillon" "$layout" "$in" "$work/out.eco")
     copy=$(timed cat "$in")
     narrow=$(timed "$sse2" "$layout" "$in" "$work/out.eco")
-    general=$(timed "$portable" "$layout" "$in" "$work/out.eco")
+    general=$(timed "$general_way" "$layout" "$in" "$work/out.eco")
     echo "$own" >> "$work/$layout.seconds"
     ratio "$own" "$floor" >> "$work/$layout.dd"
     ratio "$own" "$copy" >> "$work/$layout.cat"
     ratio "$narrow" "$floor" >> "$work/$layout.sse2"
-    ratio "$general" "$floor" >> "$work/$layout.portable"
+    ratio "$general" "$floor" >> "$work/$layout.general"
   done
   floor=$(timed dd if="$work/A.lst" of="$work/out.eco" bs=256K status=none)
   lines=$(timed "$build/quillon_copy_lines" "$work/A.lst" "$work/out.eco")
@@ -173,11 +173,11 @@ for layout in $layouts; do
   to_dd=$(median < "$work/$layout.dd")
   to_cat=$(median < "$work/$layout.cat")
   sse2_dd=$(median < "$work/$layout.sse2")
-  portable_dd=$(median < "$work/$layout.portable")
+  general_dd=$(median < "$work/$layout.general")
   small=$(peak_kib "$quillon" "$layout" "$work/$layout.small.lst" "$work/out.eco")
   large=$(peak_kib "$quillon" "$layout" "$work/$layout.lst" "$work/out.eco")
   awk -v l="$layout" -v m="$mib" -v s="$seconds" -v d="$to_dd" -v c="$to_cat" -v a="$small" \
-    -v b="$large" -v x="$sse2_dd" -v y="$portable_dd" \
+    -v b="$large" -v x="$sse2_dd" -v y="$general_dd" \
     'BEGIN { printf "%-7s %9.0f %9.2f %9.2f %10d KiB %10d KiB %11.2f %11.2f\n", l, m / s, d, c, a, b, x, y }'
 done
 huge=$(peak_kib sh -c "head -c 1073741824 /dev/zero | tr '\\0' x | '$quillon' F /dev/stdin '$work/out.eco'")

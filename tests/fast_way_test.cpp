@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -200,6 +201,75 @@ TEST(FastWay, EveryLayoutTakesItsPlainLines) {
     }
   }
   if (!any) GTEST_SKIP() << "this build or processor has no fast way";
+}
+
+// A whole conversion of `list` by this processor's fastest way, which is kept in `fast`.
+std::string convert_keeping_the_fast_way(InputFormat format, const std::string& list,
+                                         quillon::FastWay& fast) {
+  quillon_test::MemorySource source{list};
+  quillon_test::MemoryReader memory;
+  quillon_test::open_memory_reader(memory, format, source);
+  quillon_test::MemorySink sink;
+  std::vector<char> buffer(quillon::kDefaultOutputBufferSize);
+  quillon::OutputWriter out;
+  quillon::open_output_writer(out, quillon_test::write_to_memory, &sink, buffer);
+  const quillon::Conversion conversion =
+      quillon::convert_records(memory.reader, out, quillon::fastest_way(), &fast);
+  EXPECT_EQ(conversion.end, quillon::RunEnd::Converted);
+  return sink.bytes;
+}
+
+// A tab is an ordinary byte of a line: once a list shows one, the fast way classifies tabs and
+// goes on taking its lines, wherever the tab stands in each layout.
+TEST(FastWay, TakesTheLinesOfAListWithTabs) {
+  if (quillon::fastest_way() == Way::General) {
+    GTEST_SKIP() << "this build or processor has no fast way";
+  }
+  const struct {
+    InputFormat format;
+    std::string entry;
+    int lines;
+  } layouts[] = {
+      {InputFormat::A, "AREA.ONE\t..... The first area\r\n", 1},
+      {InputFormat::B, "AREA.ONE\r\n The\tfirst area\r\n", 2},
+      {InputFormat::C, "AREA.ONE\t  \"The first area\"\n", 1},
+      {InputFormat::D, "\"AREA.ONE\",\"The\tfirst area\"\r\n", 1},
+      {InputFormat::E, "\"AREA.ONE\",\tThe first area\n", 1},
+      {InputFormat::F, "**\tAREA.ONE\t..... The first area\r\n", 1},
+  };
+  for (const auto& layout : layouts) {
+    // The twin with spaces first, so that the first tab comes when the fast way is under way.
+    std::string twin = layout.entry;
+    std::replace(twin.begin(), twin.end(), '\t', ' ');
+    std::string list;
+    int lines = 0;
+    for (int i = 0; i < 100; ++i, lines += layout.lines) list += twin;
+    for (int i = 0; i < 300; ++i, lines += layout.lines) list += layout.entry;
+    quillon::FastWay fast;
+    const std::string output = convert_keeping_the_fast_way(layout.format, list, fast);
+    EXPECT_EQ(quillon_test::differences_between_ways(layout.format, list), "");
+    EXPECT_TRUE(fast.tabs) << static_cast<char>(layout.format);
+    // All but the first record and those in the last bytes it reads ahead.
+    EXPECT_GE(fast.lines_taken, lines - 2 * layout.lines - 128 / 12)
+        << static_cast<char>(layout.format);
+    EXPECT_FALSE(output.empty());
+  }
+}
+
+// Lines the fast way does not take (here a lone CR in each) are left to the general way without
+// trying the fast way on every one; plain lines after them go the fast way again.
+TEST(FastWay, ARunOfLinesItRefusesIsNotTriedLineByLine) {
+  if (quillon::fastest_way() == Way::General) {
+    GTEST_SKIP() << "this build or processor has no fast way";
+  }
+  std::string list;
+  for (int i = 0; i < 1000; ++i) list += "AREA.ONE ...... The\rfirst area\r\n";
+  for (int i = 0; i < 1000; ++i) list += plain_entry(InputFormat::A);
+  quillon::FastWay fast;
+  convert_keeping_the_fast_way(InputFormat::A, list, fast);
+  EXPECT_LT(fast.tries, 40);
+  EXPECT_GE(fast.lines_taken, 900);
+  EXPECT_EQ(quillon_test::differences_between_ways(InputFormat::A, list), "");
 }
 
 // The way a run takes follows what the build has and what the processor answers, both answers.

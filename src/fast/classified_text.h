@@ -4,12 +4,11 @@
 // starts. The matchers and the trim of the layouts (reader/layouts.h) answer from those classes,
 // a few bit operations each, where the general matchers look at byte after byte.
 //
-// The classes are masks, bit i for byte i of the window: 64-bit masks for a window of 64 bytes,
-// or 128-bit ones for two windows, for the fewer longer lines. A classified line is at most one
-// byte shorter than its window, its LF included, and holds no byte below 0x20 but tabs and that
-// LF (or the CR of a CR LF pair, which stands where the LF stands once the pair is folded). So
-// the white space within it is the space and the tab; the other white space (VT, FF, a lone CR)
-// never occurs in it. Longer lines the fast way reads as the general way does.
+// The classes are 64-bit masks, bit i for byte i of the window of 64 bytes. A classified line is
+// at most one byte shorter than its window, its LF included, and holds no byte below 0x20 but
+// tabs and that LF (or the CR of a CR LF pair, which stands where the LF stands once the pair is
+// folded). So the white space within it is the space and the tab; the other white space (VT,
+// FF, a lone CR) never occurs in it. Longer lines the fast way reads as the general way does.
 //
 // Each way of classifying (SSE2, AVX2) is built in a source of its own, with its own instruction
 // set, and must keep its own copies of what it runs: the text and its matchers are templates over
@@ -25,9 +24,6 @@
 #include "reader/patterns.h"
 
 namespace quillon {
-
-/// The masks of two windows.
-__extension__ typedef unsigned __int128 WideMask;
 
 /// The bytes a mask covers.
 template <class Mask>
@@ -59,19 +55,6 @@ ByteClasses<> classify_bytes(const char* bytes) {
   return classes;
 }
 
-/// The classes of two windows, `first` then `second`.
-[[gnu::always_inline]] inline WideMask joined(std::uint64_t low, std::uint64_t high) {
-  return static_cast<WideMask>(high) << 64 | low;
-}
-[[gnu::always_inline]] inline ByteClasses<WideMask> joined(const ByteClasses<>& first,
-                                                           const ByteClasses<>& second) {
-  return ByteClasses<WideMask>{
-      joined(first.control, second.control),  joined(first.space, second.space),
-      joined(first.tab, second.tab),          joined(first.dot, second.dot),
-      joined(first.quote, second.quote),      joined(first.comma, second.comma),
-      joined(first.asterisk, second.asterisk)};
-}
-
 // The lowest and the highest set bit of a mask known not to be zero: one instruction each for
 // 64 bits, where std::countr_zero and std::bit_width first test for zero.
 [[gnu::always_inline]] inline std::uint32_t lowest_set(std::uint64_t mask) {
@@ -82,15 +65,6 @@ ByteClasses<> classify_bytes(const char* bytes) {
   assert(mask != 0);
   return static_cast<std::uint32_t>(63 ^ __builtin_clzll(mask));  // the compilers' form of bsr
 }
-[[gnu::always_inline]] inline std::uint32_t lowest_set(WideMask mask) {
-  const auto low = static_cast<std::uint64_t>(mask);
-  return low != 0 ? lowest_set(low) : 64 + lowest_set(static_cast<std::uint64_t>(mask >> 64));
-}
-[[gnu::always_inline]] inline std::uint32_t highest_set(WideMask mask) {
-  const auto high = static_cast<std::uint64_t>(mask >> 64);
-  return high != 0 ? 64 + highest_set(high) : highest_set(static_cast<std::uint64_t>(mask));
-}
-
 /// The mask of the bits [0, end); `end` is below kMaskBits.
 template <class Mask>
 [[gnu::always_inline]] inline Mask bits_below(std::uint32_t end) {

@@ -72,6 +72,7 @@ void convert_lines_fast(FastWay& fast, RecordReader& reader, OutputWriter& out,
     --fast.wait;
     return;
   }
+  ++fast.tries;
   LinesTaken taken = convert_lines(fast.way, reader, out, fast.tabs);
   if (taken.tab_met) {
     // Most lists hold no tab, and save the class; this one goes on with it.

@@ -2,9 +2,9 @@
 
 // The fast way through the lines of a list. Most lines are plain: no byte below 0x20 but tabs
 // and their line end, and whole in the text the line source has read. For those, one step
-// classifies the bytes of a window at the start of the line into 64-bit masks (two windows and
-// 128-bit masks for a line of over 62 bytes), and the layout's rules (reader/layouts.h) answer
-// from the masks; a longer line they read as the general way does. The fields go to the output
+// classifies the bytes of a window at the start of the line into 64-bit masks, and the layout's
+// rules (reader/layouts.h) answer from the masks; a line longer than the window they read as the
+// general way does, without leaving the loop. The fields go to the output
 // in fixed-size copies. The fast way stops at the first line it does not take (a zero byte, a
 // lone CR, a line cut at the limit, a format error, the end of the text read in), which the
 // general way (read_next_record and write_record) then converts. Both ways share every rule:
@@ -38,8 +38,9 @@ Way choose_way(bool built_sse2, bool built_avx2, bool processor_has_avx2);
 /// A run's fast way: the way it takes, what it has done, and how long it waits after a refusal.
 struct FastWay {
   Way way = Way::General;
-  /// The lines it has converted.
+  /// The lines it has converted, and the times it has been tried.
   std::int64_t lines_taken = 0;
+  std::int64_t tries = 0;
   /// After it has refused the very first line it met, the general way reads this many records
   /// before it is tried again, twice as many (up to a limit) after each refusal in a row, so that
   /// a run of lines it does not take does not pay for trying each.

@@ -43,13 +43,11 @@ static_assert(classes_cover(InputFormat::A) && classes_cover(InputFormat::B) &&
 
 // The copies of the fields (copy_field) read 64 bytes from a field's start at least and up to 31
 // bytes after its end, and write as far: a line is taken only when this many bytes of the text
-// follow its end. A line classified in one window is taken only when two windows follow its
-// start, in two windows when four do.
+// follow its end. A line is taken only when two windows follow its start, or, for a longer line,
+// its window.
 inline constexpr std::size_t kCopyReadAhead = 64;
 inline constexpr std::size_t kReadAhead = 2 * kWindowSize;
-inline constexpr std::size_t kWideReadAhead = 4 * kWindowSize;
 static_assert(kLongestClassifiedLine<std::uint64_t> - 1 + kCopyReadAhead <= kReadAhead);
-static_assert(kLongestClassifiedLine<WideMask> - 1 + kCopyReadAhead <= kWideReadAhead);
 
 // A record is appended only when this many bytes of the output buffer are free beyond the text
 // of the lines it comes from: the frame of the output line, the constant description that
@@ -57,15 +55,12 @@ static_assert(kLongestClassifiedLine<WideMask> - 1 + kCopyReadAhead <= kWideRead
 inline constexpr std::size_t kRecordRoom = kOutputLineFrame + kNoDescription.size() + 64;
 // The output room asked for: a record of the longest lines.
 inline constexpr std::size_t kOutputRoom = 2 * kLineLimit + kRecordRoom;
-// The room a record of lines in one or two windows takes at most.
+// The room a record of classified lines takes at most.
 inline constexpr std::size_t kClassifiedRecordRoom =
-    2 * kLongestClassifiedLine<WideMask> + kRecordRoom;
+    2 * kLongestClassifiedLine<std::uint64_t> + kRecordRoom;
 
 // The offset of the first set bit of `mask`, which is not zero.
 [[gnu::always_inline]] inline std::uint32_t first_bit(std::uint64_t mask) {
-  return lowest_set(mask);
-}
-[[gnu::always_inline]] inline std::uint32_t first_bit(WideMask mask) {
   return lowest_set(mask);
 }
 
@@ -74,7 +69,7 @@ LineText<Classifier, Mask> whole(const ClassifiedLine<Classifier, Mask>& line) {
   return LineText<Classifier, Mask>{&line, 0, line.size};
 }
 
-// A line longer than two windows, read as the general way reads it: the text up to its line
+// A line longer than a window, read as the general way reads it: the text up to its line
 // end, classified a window at a time for its line breaks alone, with its CR LF folded in a copy
 // of its own (the line source's text is only read).
 struct FoldedCopy {
@@ -92,13 +87,13 @@ template <class Classifier, unsigned kClasses>
 }
 
 // Hands the long line at `at`, whose first line break is at `end` or, when `end` is zero, lies
-// past its first two windows, to `take` as a string. False when the fast way does not take the
+// past its first window, to `take` as a string. False when the fast way does not take the
 // line: not whole in the text, with a line break that does not end it, or longer than the line
 // source hands out whole.
 template <class Classifier, unsigned kClasses, class Take>
 bool with_long_line(const char* at, std::size_t end, const char* text_end, FoldedCopy& copy,
                     Take&& take) {
-  for (std::size_t offset = 2 * kWindowSize; end == 0; offset += kWindowSize) {
+  for (std::size_t offset = kWindowSize; end == 0; offset += kWindowSize) {
     if (offset > kLineLimit || text_end - (at + offset) < static_cast<std::ptrdiff_t>(kReadAhead)) {
       return false;
     }
@@ -118,8 +113,8 @@ bool with_long_line(const char* at, std::size_t end, const char* text_end, Folde
   return take(line, static_cast<std::uint32_t>(end + end_size));
 }
 
-// Classifies the line at `at`, in one window or, when it is longer, in two, and hands its text
-// and the bytes it takes up to `take`; a line longer still goes to `take` as a string. Returns
+// Classifies the line at `at` in one window, and hands its text and the bytes it takes up to
+// `take`; a longer line goes to `take` as a string. Returns
 // false, with `take` not called, when the fast way does not take the line; else what `take`
 // returns.
 template <class Classifier, unsigned kClasses, class Take>
@@ -133,19 +128,9 @@ bool with_line(const char* at, const char* text_end, FoldedCopy& copy, Take&& ta
     line.size = end + 1;
     return take(whole(line), static_cast<std::uint32_t>(end + end_size));
   }
-  if (text_end - at < static_cast<std::ptrdiff_t>(kWideReadAhead)) return false;
-  ClassifiedLine<Classifier, WideMask> wide{
-      at, joined(line.classes, classify_bytes<kClasses, Classifier>(at + kWindowSize))};
-  const WideMask breaks = wide.classes.control;
-  if ((breaks & bits_below<WideMask>(kLongestClassifiedLine<WideMask>)) != 0) {
-    const std::uint32_t end = first_bit(breaks);
-    const std::size_t end_size = line_end_size(at + end);
-    if (end_size == 0) return false;
-    wide.size = end + 1;
-    return take(whole(wide), static_cast<std::uint32_t>(end + end_size));
-  }
   return with_long_line<Classifier, kClasses>(
-      at, breaks != 0 ? kLongestClassifiedLine<WideMask> : 0, text_end, copy, take);
+      at, line.classes.control != 0 ? kLongestClassifiedLine<std::uint64_t> : 0, text_end, copy,
+      take);
 }
 
 // The classes of `classes` for the bytes from `count` on.
@@ -230,7 +215,7 @@ template <class Classifier, InputFormat kFormat, bool kTabs>
   const char* const text_end = text.data() + text.size();
   const char* const last_line = text_end - kReadAhead;
   char* to = room.begin;
-  // Past this, the room may be too small for a record of lines in one or two windows.
+  // Past this, the room may be too small for a record of classified lines.
   char* last_record = room.end - kClassifiedRecordRoom;
   FoldedCopy copies[2];
   // The records appended and the lines passed over: every line taken is one or the other, or
@@ -244,7 +229,7 @@ template <class Classifier, InputFormat kFormat, bool kTabs>
       std::string_view tag, std::string_view description, std::size_t lines) {
     constexpr bool kLong = !kOneWindow<Text> || !kOneWindow<Next>;
     if constexpr (kLong) {
-      // Lines in one or two windows always fit before last_record; longer ones may not.
+      // Classified lines always fit before last_record; longer ones may not.
       if (room.end - to < static_cast<std::ptrdiff_t>(lines + kRecordRoom)) {
         room = next_room(out, to);
         to = room.begin;

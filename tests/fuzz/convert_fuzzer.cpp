@@ -132,13 +132,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         : "a UTF-8 mark changed the result");
   }
 
-  // Every path (the fast ones where this processor has them) converts alike, with blocks large
+  // Every way (the fast one where this processor has it) converts alike, with blocks large
   // enough for the fast ones to take lines, and ends that fall anywhere.
   const std::string differences = quillon_test::differences_between_ways(
       format, list, 128 + 4 * std::size_t{data[0]}, quillon::kLongestOutputLine + data[0]);
   if (!differences.empty()) {
     std::fprintf(stderr, "%s\n", differences.c_str());
-    fail("the paths convert differently");
+    fail("the ways convert differently");
   }
 
   // quillon-probe reads the list as each layout's conversion does: how it ends, where, and the
