@@ -69,13 +69,6 @@ LineText<Classifier, Mask> whole(const ClassifiedLine<Classifier, Mask>& line) {
   return LineText<Classifier, Mask>{&line, 0, line.size};
 }
 
-// A line longer than a window, read as the general way reads it: the text up to its line
-// end, classified a window at a time for its line breaks alone, with its CR LF folded in a copy
-// of its own (the line source's text is only read).
-struct FoldedCopy {
-  char bytes[kLineLimit + kCopyReadAhead];
-};
-
 // The line breaks of the window at `bytes`, and its tabs when kClasses names them.
 template <class Classifier, unsigned kClasses>
 [[gnu::always_inline]] inline std::uint64_t line_breaks(const char* bytes) {
@@ -91,8 +84,7 @@ template <class Classifier, unsigned kClasses>
 // line: not whole in the text, with a line break that does not end it, or longer than the line
 // source hands out whole.
 template <class Classifier, unsigned kClasses, class Take>
-bool with_long_line(const char* at, std::size_t end, const char* text_end, FoldedCopy& copy,
-                    Take&& take) {
+bool with_long_line(char* at, std::size_t end, const char* text_end, Take&& take) {
   for (std::size_t offset = kWindowSize; end == 0; offset += kWindowSize) {
     if (offset > kLineLimit || text_end - (at + offset) < static_cast<std::ptrdiff_t>(kReadAhead)) {
       return false;
@@ -104,13 +96,13 @@ bool with_long_line(const char* at, std::size_t end, const char* text_end, Folde
   if (text_end - (at + end) < static_cast<std::ptrdiff_t>(kCopyReadAhead)) return false;
   const std::size_t end_size = line_end_size(at + end);
   if (end_size == 0 || !is_whole_line(end + 1)) return false;
-  std::string_view line(at, end + 1);
-  if (end_size == 2) {
-    std::memcpy(copy.bytes, at, end);
-    copy.bytes[end] = '\n';
-    line = std::string_view(copy.bytes, end + 1);
-  }
-  return take(line, static_cast<std::uint32_t>(end + end_size));
+  // Read as the general way reads it, its CR LF folded in place; left to the general way, it
+  // gets its CR back.
+  const std::size_t consumed = end + end_size;
+  const std::size_t length = fold_crlf(at, consumed);
+  if (take(std::string_view(at, length), static_cast<std::uint32_t>(consumed))) return true;
+  if (end_size == 2) at[end] = '\r';
+  return false;
 }
 
 // Classifies the line at `at` in one window, and hands its text and the bytes it takes up to
@@ -118,7 +110,7 @@ bool with_long_line(const char* at, std::size_t end, const char* text_end, Folde
 // false, with `take` not called, when the fast way does not take the line; else what `take`
 // returns.
 template <class Classifier, unsigned kClasses, class Take>
-bool with_line(const char* at, const char* text_end, FoldedCopy& copy, Take&& take) {
+bool with_line(char* at, const char* text_end, Take&& take) {
   ClassifiedLine<Classifier, std::uint64_t> line{at, classify_bytes<kClasses, Classifier>(at)};
   if ((line.classes.control & bits_below<std::uint64_t>(kLongestClassifiedLine<std::uint64_t>)) !=
       0) [[likely]] {
@@ -129,8 +121,7 @@ bool with_line(const char* at, const char* text_end, FoldedCopy& copy, Take&& ta
     return take(whole(line), static_cast<std::uint32_t>(end + end_size));
   }
   return with_long_line<Classifier, kClasses>(
-      at, line.classes.control != 0 ? kLongestClassifiedLine<std::uint64_t> : 0, text_end, copy,
-      take);
+      at, line.classes.control != 0 ? kLongestClassifiedLine<std::uint64_t> : 0, text_end, take);
 }
 
 // The classes of `classes` for the bytes from `count` on.
@@ -146,8 +137,7 @@ template <class Mask>
 // bytes: when it ends within the window of `previous`, its classes are those already there.
 template <class Classifier, unsigned kClasses, class Take>
 bool with_next_line(const ClassifiedLine<Classifier, std::uint64_t>& previous,
-                    std::uint32_t consumed, const char* text_end, FoldedCopy& copy, Take&& take) {
-  const char* const at = previous.bytes + consumed;
+                    std::uint32_t consumed, char* at, const char* text_end, Take&& take) {
   if (consumed < kWindowSize) {
     // The bits of the bytes past the window are not known: the line and the bit after it must
     // lie before them.
@@ -161,7 +151,7 @@ bool with_next_line(const ClassifiedLine<Classifier, std::uint64_t>& previous,
       return take(whole(line), static_cast<std::uint32_t>(end + end_size));
     }
   }
-  return with_line<Classifier, kClasses>(at, text_end, copy, take);
+  return with_line<Classifier, kClasses>(at, text_end, take);
 }
 
 // Copies a field in blocks of 32 bytes: 64 bytes whatever its size, more for a longer field
@@ -207,17 +197,16 @@ template <class Classifier, InputFormat kFormat, bool kTabs>
 [[gnu::flatten]] LinesTaken convert_lines(RecordReader& reader, OutputWriter& out) {
   constexpr unsigned kClasses = classes_of(kFormat) | (kTabs ? kTabClass : 0u);
   LinesTaken taken;
-  const std::string_view text = unread_text(reader.lines);
+  const std::span<char> text = unread_text(reader.lines);
   if (text.size() < kReadAhead) return taken;
   OutputRoom room = output_room(out, kOutputRoom);
   if (room.end - room.begin < static_cast<std::ptrdiff_t>(kClassifiedRecordRoom)) return taken;
-  const char* at = text.data();
+  char* at = text.data();
   const char* const text_end = text.data() + text.size();
   const char* const last_line = text_end - kReadAhead;
   char* to = room.begin;
   // Past this, the room may be too small for a record of classified lines.
   char* last_record = room.end - kClassifiedRecordRoom;
-  FoldedCopy copies[2];
   // The records appended and the lines passed over: every line taken is one or the other, or
   // in layout B half a record.
   std::int64_t records = 0;
@@ -273,12 +262,11 @@ template <class Classifier, InputFormat kFormat, bool kTabs>
         return true;
       };
       if constexpr (kOneWindow<Text>) {
-        if (!with_next_line<Classifier, kClasses>(*line.line, consumed, text_end, copies[1],
+        if (!with_next_line<Classifier, kClasses>(*line.line, consumed, at + consumed, text_end,
                                                   take_description)) {
           return false;
         }
-      } else if (!with_line<Classifier, kClasses>(at + consumed, text_end, copies[1],
-                                                  take_description)) {
+      } else if (!with_line<Classifier, kClasses>(at + consumed, text_end, take_description)) {
         return false;
       }
     } else {
@@ -309,7 +297,7 @@ template <class Classifier, InputFormat kFormat, bool kTabs>
       if (to == nullptr) break;
       last_record = room.end - kClassifiedRecordRoom;
     }
-    if (!with_line<Classifier, kClasses>(at, text_end, copies[0], take)) {
+    if (!with_line<Classifier, kClasses>(at, text_end, take)) {
       taken.refused = !out.failed;
       break;
     }

@@ -153,11 +153,12 @@ LineStatus next_input_line_full(LineSource& source, std::string_view& line);
 
 // The fast way reads the unread text itself and hands back the lines it has converted.
 
-/// The bytes read in and not yet handed out; empty while the encoding is undecided. They may be
-/// read, never written.
-inline std::string_view unread_text(const LineSource& source) {
+/// The bytes read in and not yet handed out; empty while the encoding is undecided. The caller
+/// reads them, and writes only to fold the CR LF that ends a line (fold_crlf), as next_input_line
+/// does, putting the CR back when it leaves that line to next_input_line after all.
+inline std::span<char> unread_text(const LineSource& source) {
   if (source.encoding == LineSource::Encoding::Undecided) return {};
-  return std::string_view(source.buffer + source.begin, source.end - source.begin);
+  return std::span<char>(source.buffer + source.begin, source.end - source.begin);
 }
 
 /// Passes over the first `bytes` bytes of the unread text as `lines` lines, which the caller has
