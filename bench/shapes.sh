@@ -2,9 +2,9 @@
 # The converter on the shapes of list users have, not only the benchmark's: for each shape and
 # layout, the user instructions a byte (callgrind on a 4 MiB list, the run on an empty list
 # subtracted) of quillon as built and of the same program with the general way alone
-# (-DQUILLON_FAST_WAY=OFF), and the ratio of the two. Each output is checked against the general
-# way's before it is counted. With --time, instead the wall time of each against dd bs=256K
-# (median of paired, interleaved rounds, MIB MiB a list).
+# (-DQUILLON_FAST_WAY=OFF). Each output is checked against the general way's before it is
+# counted. With --time, instead the wall time of each against dd bs=256K, whose copy is checked
+# against the list (median of paired, interleaved rounds, MIB MiB a list).
 #
 #   bench/shapes.sh [--time [MIB [ROUNDS]]] [SHAPE...]
 #
@@ -64,9 +64,14 @@ for shape in $shapes; do
       echo "$shape $layout: the two ways differ"; exit 1
     fi
     [ "$own" = 0 ] || { echo "$shape $layout: exit $own"; exit 1; }
+    if $timing; then
+      # The floor copies every byte, or it is not the floor.
+      dd if="$in" of="$work/dd.out" bs=256K status=none
+      cmp -s "$work/dd.out" "$in" || { echo "$shape $layout: dd did not copy the list"; exit 1; }
+    fi
   done
 done
-rm -f "$work"/*.eco "$work"/*.txt
+rm -f "$work"/*.eco "$work"/*.txt "$work"/dd.out
 
 if ! $timing; then
   command -v valgrind >/dev/null || { echo "valgrind is needed (apt-get install valgrind)"; exit 1; }

@@ -330,6 +330,9 @@ TEST(FastWay, EveryWayConvertsEveryLineAlike) {
       "TAG\rCR .. x\r\r\n",
       "TAG \x80\x9f\xa0\xe0\xff .. \xc3\xa9t\xc3\xa9\r\n",
       std::string("TAG .. \0zero\r\n", 14),
+      // A long line whose CR LF the fast way folds, then a line it leaves (a lone CR): the
+      // general way must read the first as it was.
+      std::string(70, 'T') + "\r\n The\rdescription\r\n",
       "\r\n",
       "ab\n",
   };

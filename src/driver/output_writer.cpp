@@ -85,10 +85,6 @@ bool flush_output(OutputWriter& out) {
   return !out.failed;
 }
 
-}  // namespace quillon
-
-namespace quillon {
-
 OutputRoom output_room(OutputWriter& out, std::size_t bytes) {
   if (out.limit - out.used < bytes) flush_output(out);
   if (out.failed) return OutputRoom{};

@@ -73,16 +73,16 @@ void convert_lines_fast(FastWay& fast, RecordReader& reader, OutputWriter& out,
     return;
   }
   ++fast.tries;
-  LinesTaken taken = convert_lines(fast.way, reader, out, fast.tabs);
-  if (taken.tab_met) {
-    // Most lists hold no tab, and save the class; this one goes on with it.
-    fast.tabs = true;
+  LinesTaken taken;
+  for (;;) {
+    taken = convert_lines(fast.way, reader, out, fast.tabs);
     fast.lines_taken += taken.lines;
     records_written += taken.records;
-    taken = convert_lines(fast.way, reader, out, true);
+    if (!taken.tab_met) break;
+    // Most lists hold no tab, and save the class; this one goes on with it. Tabs are then
+    // classified, so this runs at most twice.
+    fast.tabs = true;
   }
-  fast.lines_taken += taken.lines;
-  records_written += taken.records;
   if (taken.lines == 0 && taken.refused) {
     fast.wait = fast.next_wait;
     fast.next_wait = std::min(2 * fast.next_wait, kLongestWait);

@@ -59,14 +59,20 @@ inline constexpr std::size_t kOutputRoom = 2 * kLineLimit + kRecordRoom;
 inline constexpr std::size_t kClassifiedRecordRoom =
     2 * kLongestClassifiedLine<std::uint64_t> + kRecordRoom;
 
-// The offset of the first set bit of `mask`, which is not zero.
-[[gnu::always_inline]] inline std::uint32_t first_bit(std::uint64_t mask) {
-  return lowest_set(mask);
-}
-
 template <class Classifier, class Mask>
 LineText<Classifier, Mask> whole(const ClassifiedLine<Classifier, Mask>& line) {
   return LineText<Classifier, Mask>{&line, 0, line.size};
+}
+
+// Hands `line`, classified in one window, whose first control byte lies within it, to `take`
+// with the bytes it takes up. False, with `take` not called, when that byte ends no line.
+template <class Classifier, class Take>
+bool take_classified(ClassifiedLine<Classifier, std::uint64_t>& line, Take&& take) {
+  const std::uint32_t end = lowest_set(line.classes.control);
+  const std::size_t end_size = line_end_size(line.bytes + end);
+  if (end_size == 0) return false;
+  line.size = end + 1;
+  return take(whole(line), static_cast<std::uint32_t>(end + end_size));
 }
 
 // The line breaks of the window at `bytes`, and its tabs when kClasses names them.
@@ -90,7 +96,7 @@ bool with_long_line(char* at, std::size_t end, const char* text_end, Take&& take
       return false;
     }
     if (const std::uint64_t breaks = line_breaks<Classifier, kClasses>(at + offset); breaks != 0) {
-      end = offset + first_bit(breaks);
+      end = offset + lowest_set(breaks);
     }
   }
   if (text_end - (at + end) < static_cast<std::ptrdiff_t>(kCopyReadAhead)) return false;
@@ -106,19 +112,14 @@ bool with_long_line(char* at, std::size_t end, const char* text_end, Take&& take
 }
 
 // Classifies the line at `at` in one window, and hands its text and the bytes it takes up to
-// `take`; a longer line goes to `take` as a string. Returns
-// false, with `take` not called, when the fast way does not take the line; else what `take`
-// returns.
+// `take`; a longer line goes to `take` as a string. Returns false, with `take` not called, when
+// the fast way does not take the line; else what `take` returns.
 template <class Classifier, unsigned kClasses, class Take>
 bool with_line(char* at, const char* text_end, Take&& take) {
   ClassifiedLine<Classifier, std::uint64_t> line{at, classify_bytes<kClasses, Classifier>(at)};
   if ((line.classes.control & bits_below<std::uint64_t>(kLongestClassifiedLine<std::uint64_t>)) !=
       0) [[likely]] {
-    const std::uint32_t end = first_bit(line.classes.control);
-    const std::size_t end_size = line_end_size(at + end);
-    if (end_size == 0) return false;
-    line.size = end + 1;
-    return take(whole(line), static_cast<std::uint32_t>(end + end_size));
+    return take_classified(line, take);
   }
   return with_long_line<Classifier, kClasses>(
       at, line.classes.control != 0 ? kLongestClassifiedLine<std::uint64_t> : 0, text_end, take);
@@ -144,11 +145,7 @@ bool with_next_line(const ClassifiedLine<Classifier, std::uint64_t>& previous,
     const std::uint32_t known = kWindowSize - consumed;
     ClassifiedLine<Classifier, std::uint64_t> line{at, shifted(previous.classes, consumed)};
     if ((line.classes.control & bits_below<std::uint64_t>(known - 1)) != 0) {
-      const std::uint32_t end = first_bit(line.classes.control);
-      const std::size_t end_size = line_end_size(at + end);
-      if (end_size == 0) return false;
-      line.size = end + 1;
-      return take(whole(line), static_cast<std::uint32_t>(end + end_size));
+      return take_classified(line, take);
     }
   }
   return with_line<Classifier, kClasses>(at, text_end, take);
