@@ -64,17 +64,6 @@ LineText<Classifier, Mask> whole(const ClassifiedLine<Classifier, Mask>& line) {
   return LineText<Classifier, Mask>{&line, 0, line.size};
 }
 
-// Hands `line`, classified in one window, whose first control byte lies within it, to `take`
-// with the bytes it takes up. False, with `take` not called, when that byte ends no line.
-template <class Classifier, class Take>
-bool take_classified(ClassifiedLine<Classifier, std::uint64_t>& line, Take&& take) {
-  const std::uint32_t end = lowest_set(line.classes.control);
-  const std::size_t end_size = line_end_size(line.bytes + end);
-  if (end_size == 0) return false;
-  line.size = end + 1;
-  return take(whole(line), static_cast<std::uint32_t>(end + end_size));
-}
-
 // The line breaks of the window at `bytes`, and its tabs when kClasses names them.
 template <class Classifier, unsigned kClasses>
 [[gnu::always_inline]] inline std::uint64_t line_breaks(const char* bytes) {
@@ -119,7 +108,11 @@ bool with_line(char* at, const char* text_end, Take&& take) {
   ClassifiedLine<Classifier, std::uint64_t> line{at, classify_bytes<kClasses, Classifier>(at)};
   if ((line.classes.control & bits_below<std::uint64_t>(kLongestClassifiedLine<std::uint64_t>)) !=
       0) [[likely]] {
-    return take_classified(line, take);
+    const std::uint32_t end = lowest_set(line.classes.control);
+    const std::size_t end_size = line_end_size(at + end);
+    if (end_size == 0) return false;
+    line.size = end + 1;
+    return take(whole(line), static_cast<std::uint32_t>(end + end_size));
   }
   return with_long_line<Classifier, kClasses>(
       at, line.classes.control != 0 ? kLongestClassifiedLine<std::uint64_t> : 0, text_end, take);
@@ -145,7 +138,12 @@ bool with_next_line(const ClassifiedLine<Classifier, std::uint64_t>& previous,
     const std::uint32_t known = kWindowSize - consumed;
     ClassifiedLine<Classifier, std::uint64_t> line{at, shifted(previous.classes, consumed)};
     if ((line.classes.control & bits_below<std::uint64_t>(known - 1)) != 0) {
-      return take_classified(line, take);
+      // As in with_line: kept apart there, since a shared helper cost two instructions a line.
+      const std::uint32_t end = lowest_set(line.classes.control);
+      const std::size_t end_size = line_end_size(at + end);
+      if (end_size == 0) return false;
+      line.size = end + 1;
+      return take(whole(line), static_cast<std::uint32_t>(end + end_size));
     }
   }
   return with_line<Classifier, kClasses>(at, text_end, take);

@@ -143,7 +143,8 @@ constexpr bool is_whole_line(std::size_t length) {
 /// the LF onto the CR. Returns the length of the line that is left.
 inline std::size_t fold_crlf(char* start, std::size_t consumed) {
   const std::size_t length = folded_length(start, consumed);
-  if (length != consumed) start[length - 1] = '\n';
+  // Stored whether or not there was a CR: cheaper than testing.
+  start[length - 1] = '\n';
   return length;
 }
 
