@@ -451,3 +451,53 @@ TEST(FastWay, EndOfTextAndZeroBytesAmongFastLines) {
     }
   }
 }
+
+// An entry of `format` with a tag and a description of the given sizes.
+std::string entry_of(InputFormat format, std::size_t tag_size, std::size_t description_size) {
+  const std::string tag(tag_size, 'T');
+  const std::string description = "D" + std::string(description_size - 1, 'd');
+  switch (format) {
+    case InputFormat::A:
+      return tag + " ..... " + description + "\r\n";
+    case InputFormat::B:
+      return tag + "\r\n " + description + "\r\n";
+    case InputFormat::C:
+      return tag + "   \"" + description + "\"\n";
+    case InputFormat::D:
+      return "\"" + tag + "\",\"" + description + "\"\r\n";
+    case InputFormat::E:
+      return "\"" + tag + "\"," + description + "\n";
+    default:
+      return "* " + tag + " ..... " + description + "\r\n";
+  }
+}
+
+// The fast way reads nothing past the text read in: wherever a read ends (in a short line, in a
+// long one, between layout B's tag line and its description, a line before the end of a buffer
+// that a line of nearly 998 bytes has filled to within a window of its capacity), every way
+// converts alike. The test reader makes the bytes past the text unreadable
+// (support/memory_io.h): a look at them changes the output, or AddressSanitizer reports it.
+TEST(FastWay, ReadsNothingPastTheTextReadIn) {
+  if (quillon::fastest_way() == Way::General) {
+    GTEST_SKIP() << "this build or processor has no fast way";
+  }
+  for (InputFormat format : kLayouts) {
+    std::string list;
+    for (int i = 0; i < 3; ++i) {
+      // Lines of one window and of more; layout B's tag lines of 127 and 191 bytes end a byte
+      // before a window's end, where its description is looked at least ahead.
+      list += entry_of(format, 8, 20) + entry_of(format, 8, 20) + entry_of(format, 100, 20) +
+              entry_of(format, 127, 20) + entry_of(format, 8, 300) + entry_of(format, 70, 50) +
+              entry_of(format, 191, 40) + entry_of(format, 8, 20);
+    }
+    // The longest lines each layout keeps whole, a line or two of them.
+    const std::size_t longest = format == InputFormat::B ? 990 : 960;
+    list += entry_of(format, 8, longest) + entry_of(format, 8, 20) + entry_of(format, 8, 20);
+    for (std::size_t block = 129; block < 129 + 320; ++block) {
+      EXPECT_EQ(
+          quillon_test::differences_between_ways(format, list, block, quillon::kLongestOutputLine),
+          "")
+          << static_cast<char>(format) << ", blocks of " << block;
+    }
+  }
+}

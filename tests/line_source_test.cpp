@@ -36,7 +36,7 @@ Lines read_lines(LineSource& source) {
 Lines read_lines(MemorySource memory, std::size_t block_size) {
   std::vector<char> buffer(quillon::line_source_buffer_size(block_size));
   LineSource source;
-  quillon::open_line_source(source, quillon_test::read_from_memory, &memory, buffer);
+  quillon_test::open_memory_lines(source, memory, buffer);
   return read_lines(source);
 }
 
@@ -205,7 +205,7 @@ TEST(LineSource, ReadErrorComesAfterTheLinesReadBeforeIt) {
   MemorySource memory{.bytes = "ab\ncd\nef\n", .fail_at = 6};
   std::vector<char> buffer(quillon::line_source_buffer_size(64));
   LineSource source;
-  quillon::open_line_source(source, quillon_test::read_from_memory, &memory, buffer);
+  quillon_test::open_memory_lines(source, memory, buffer);
   const Lines got = read_lines(source);
   EXPECT_EQ(got.lines, (std::vector<std::string>{"ab\n", "cd\n"}));
   EXPECT_EQ(got.end, LineStatus::ReadError);
@@ -219,7 +219,7 @@ TEST(LineSource, EndIsFinalAfter0x1A) {
       "cd\n"};
   std::vector<char> buffer(quillon::line_source_buffer_size(2));
   LineSource source;
-  quillon::open_line_source(source, quillon_test::read_from_memory, &memory, buffer);
+  quillon_test::open_memory_lines(source, memory, buffer);
   std::string_view line;
   ASSERT_EQ(quillon::next_input_line(source, line), LineStatus::Line);
   EXPECT_EQ(quillon::next_input_line(source, line), LineStatus::EndOfInput);

@@ -24,7 +24,7 @@ ListFindings probe_text(std::string_view list, std::size_t block_size = 4096) {
   MemorySource memory{list};
   std::vector<char> buffer(quillon::line_source_buffer_size(block_size));
   quillon::LineSource lines;
-  quillon::open_line_source(lines, read_from_memory, &memory, buffer);
+  open_memory_lines(lines, memory, buffer);
   ListFindings findings;
   quillon::probe_lines(lines, findings);
   return findings;
@@ -205,7 +205,7 @@ TEST(Probe, Verdicts) {
   MemorySource failing{.bytes = "T1 .. One\nT2 .. Two\n", .fail_at = 5};
   std::vector<char> buffer(quillon::line_source_buffer_size(64));
   quillon::LineSource lines;
-  quillon::open_line_source(lines, read_from_memory, &failing, buffer);
+  open_memory_lines(lines, failing, buffer);
   ListFindings findings;
   quillon::probe_lines(lines, findings);
   EXPECT_EQ(quillon::decide(findings).kind, VerdictKind::Unreadable);

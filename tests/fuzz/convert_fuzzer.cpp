@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MemorySource probe_source{.bytes = list, .most_per_read = 1u + data[0] % 3};
     std::vector<char> buffer(quillon::line_source_buffer_size(1 + data[0] % 7));
     quillon::LineSource lines;
-    quillon::open_line_source(lines, quillon_test::read_from_memory, &probe_source, buffer);
+    quillon_test::open_memory_lines(lines, probe_source, buffer);
     quillon::ListFindings findings;
     quillon::probe_lines(lines, findings);
     for (std::size_t i = 0; i < quillon::kLayoutCount; ++i) {

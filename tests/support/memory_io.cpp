@@ -3,17 +3,86 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLON_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLON_TEST_ASAN 1
+#endif
+#if QUILLON_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace quillon_test {
 
+namespace {
+
+// Bytes that change what a reader of them finds: line ends first, then what the layouts look
+// for. They fill what a reader running past the data could reach, a line and more; the rest of
+// the buffer is left as it is, and only poisoned.
+constexpr std::string_view kGuardPattern = "\n \"\".,\t*\r\n";
+constexpr std::size_t kGuardedReach = 2 * quillon::kLineLimit;
+
+const std::string& guard_bytes() {
+  static const std::string bytes = [] {
+    std::string repeated;
+    while (repeated.size() < kGuardedReach) repeated += kGuardPattern;
+    return repeated;
+  }();
+  return bytes;
+}
+
+void make_readable(const quillon::LineSource& lines) {
+#if QUILLON_TEST_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(lines.buffer, lines.capacity);
+#else
+  static_cast<void>(lines);
+#endif
+}
+
+// Makes the bytes of the line source's buffer from `from` on unreadable. Not while the first
+// bytes may yet be UTF-16 (a mark, or a zero byte among the first four): deciding so moves the
+// bytes read to the back of the buffer.
+void guard_past(const quillon::LineSource& lines, char* from) {
+  const auto* first = reinterpret_cast<const unsigned char*>(lines.buffer);
+  const std::size_t size = static_cast<std::size_t>(from - lines.buffer);
+  if (lines.encoding == quillon::LineSource::Encoding::Undecided &&
+      ((size > 0 && first[0] >= 0xFE) ||
+       std::memchr(first, 0, std::min<std::size_t>(size, 4)) != nullptr)) {
+    return;
+  }
+  char* const end = lines.buffer + lines.capacity;
+  std::memcpy(from, guard_bytes().data(),
+              std::min(kGuardedReach, static_cast<std::size_t>(end - from)));
+#if QUILLON_TEST_ASAN
+  ASAN_POISON_MEMORY_REGION(from, static_cast<std::size_t>(end - from));
+#endif
+}
+
+}  // namespace
+
 std::ptrdiff_t read_from_memory(void* context, char* buffer, std::size_t size) {
   auto& source = *static_cast<MemorySource*>(context);
-  if (source.position >= source.fail_at) return -1;
-  const std::size_t count = std::min({size, source.most_per_read, source.fail_at - source.position,
-                                      source.bytes.size() - source.position});
-  if (count > 0) std::memcpy(buffer, source.bytes.data() + source.position, count);
-  source.position += count;
-  return static_cast<std::ptrdiff_t>(count);
+  if (source.guarded != nullptr) make_readable(*source.guarded);
+  const bool failed = source.position >= source.fail_at;
+  std::size_t count = 0;
+  if (!failed) {
+    count = std::min({size, source.most_per_read, source.fail_at - source.position,
+                      source.bytes.size() - source.position});
+    if (count > 0) std::memcpy(buffer, source.bytes.data() + source.position, count);
+    source.position += count;
+  }
+  if (source.guarded != nullptr) guard_past(*source.guarded, buffer + count);
+  return failed ? -1 : static_cast<std::ptrdiff_t>(count);
+}
+
+void open_memory_lines(quillon::LineSource& lines, MemorySource& source, std::span<char> buffer) {
+  quillon::open_line_source(lines, read_from_memory, &source, buffer);
+  source.guarded = &lines;
 }
 
 std::ptrdiff_t write_to_memory(void* context, const char* data, std::size_t size) {
@@ -36,7 +105,7 @@ void open_memory_reader(MemoryReader& memory, quillon::InputFormat format, Memor
                         std::size_t block_size) {
   memory.buffer.resize(quillon::line_source_buffer_size(block_size));
   memory.reader.format = format;
-  quillon::open_line_source(memory.reader.lines, read_from_memory, &source, memory.buffer);
+  open_memory_lines(memory.reader.lines, source, memory.buffer);
 }
 
 quillon::Conversion convert_in_memory(quillon::InputFormat format, MemorySource& source,

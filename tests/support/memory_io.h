@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,15 +22,24 @@ inline constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max(
 
 /// Bytes held in memory, at most `most_per_read` a read. Once `fail_at` bytes are handed out,
 /// every further read fails.
+///
+/// With `guarded` set to the line source that reads it, the bytes of that source's buffer past
+/// those just read are made unreadable after every read: they are filled with line ends, quotes
+/// and separators, which change the result of whoever reads them, and under AddressSanitizer
+/// poisoned, so that the read itself is reported. open_memory_lines sets it.
 struct MemorySource {
   std::string_view bytes;
   std::size_t most_per_read = kUnlimited;
   std::size_t fail_at = kUnlimited;
   std::size_t position = 0;
+  const quillon::LineSource* guarded = nullptr;
 };
 
 /// A ReadBytes over a MemorySource.
 std::ptrdiff_t read_from_memory(void* context, char* buffer, std::size_t size);
+
+/// Prepares `lines` to read `source` into `buffer`, which `source` then guards.
+void open_memory_lines(quillon::LineSource& lines, MemorySource& source, std::span<char> buffer);
 
 /// Collects what is written, taking at most `most_per_write` bytes a call. With `interrupt` set,
 /// every other call is interrupted (EINTR) before it writes anything. Once `fail_after` bytes
