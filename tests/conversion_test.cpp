@@ -94,7 +94,7 @@ TEST(Conversion, BlockSizesNeverChangeTheResult) {
     for (InputFormat format : kLayouts) {
       const std::string expected = read_past_errors(format, short_list, quillon::kDefaultBlockSize);
       for (std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
-                                std::size_t{997}, quillon::kDefaultBlockSize}) {
+                                std::size_t{997}, std::size_t{4096}, quillon::kDefaultBlockSize}) {
         ASSERT_EQ(read_past_errors(format, twin, block), expected)
             << static_cast<char>(format) << ", UTF-16" << (big_endian ? "BE" : "LE")
             << ", blocks of " << block;

@@ -201,6 +201,39 @@ TEST(LineSource, Encodings) {
   }
 }
 
+// UTF-16 whose text grows as it is decoded (a euro sign, two bytes, becomes three; a high
+// surrogate left unpaired before one, four bytes, becomes six) reads the same in blocks of every
+// size; the blocks are large enough for decoding in place to run out of room if the raw bytes
+// were read too near the text, which line_source_invariant checks in debug builds.
+TEST(LineSource, Utf16ThatGrowsAsItIsDecoded) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 40; ++i) {
+    std::string line;
+    for (int j = 0; j < 150 + 4 * i; ++j) line += "\xE2\x82\xAC";
+    lines.push_back(line + "\n");
+  }
+  std::string text;
+  for (const std::string& line : lines) text += line;
+  std::string raw_unpaired;
+  for (int i = 0; i < 3000; ++i) raw_unpaired.append("\x00\xD8\xAC\x20", 4);  // U+D800 U+20AC, LE
+  std::vector<std::string> unpaired_lines;
+  std::string unpaired_text;
+  for (int i = 0; i < 3000; ++i) unpaired_text += "\xEF\xBF\xBD\xE2\x82\xAC";
+  for (std::size_t at = 0; at < unpaired_text.size(); at += quillon::kLineLimit) {
+    unpaired_lines.push_back(unpaired_text.substr(at, quillon::kLineLimit));
+  }
+  for (std::size_t block_size : {1000, 2000, 4096, 65536}) {
+    for (bool big_endian : {false, true}) {
+      const std::string twin = quillon_test::utf8_to_utf16(text, big_endian);
+      EXPECT_TRUE(read_lines({.bytes = twin}, block_size).lines == lines)
+          << (big_endian ? "UTF-16BE" : "UTF-16LE") << ", blocks of " << block_size;
+    }
+    EXPECT_TRUE(read_lines({.bytes = "\xFF\xFE" + raw_unpaired}, block_size).lines ==
+                unpaired_lines)
+        << "unpaired surrogates, blocks of " << block_size;
+  }
+}
+
 TEST(LineSource, ReadErrorComesAfterTheLinesReadBeforeIt) {
   MemorySource memory{.bytes = "ab\ncd\nef\n", .fail_at = 6};
   std::vector<char> buffer(quillon::line_source_buffer_size(64));

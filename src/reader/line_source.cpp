@@ -41,18 +41,23 @@ bool read_raw(LineSource& source, char* at, std::size_t size, std::size_t& count
   return true;
 }
 
+// The most raw bytes that can be decoded in place at the back of `free` bytes: two bytes of
+// UTF-16 make at most three of UTF-8, so two thirds of the space, less the decoding gap, leaves
+// room in front of them for half as many again.
+constexpr std::size_t decodable_in_place(std::size_t free) {
+  return free > kDecodingGap ? (free - kDecodingGap) * 2 / 3 : 0;
+}
+
 // UTF-16 input: decodes raw bytes to UTF-8 after the text, reading more when none are left.
-// Raw bytes are read into the back of the free space and decoded towards its front, in place;
-// asking for at most two thirds of the free space leaves a gap of half the bytes asked for,
-// enough for units that grow from two bytes to three. Sets `count` to the bytes decoded and
-// `at_end` when the input is exhausted.
+// Raw bytes are read into the back of the free space and decoded towards its front, in place.
+// Sets `count` to the bytes decoded and `at_end` when the input is exhausted.
 bool decode_more(LineSource& source, std::size_t& count, bool& at_end) {
   char* const text_end = source.buffer + source.end;
   char* out = text_end;
   if (source.raw_begin == source.raw_end) {
     const std::size_t free = source.capacity - source.end;
     const std::size_t want =
-        std::max<std::size_t>(1, std::min(next_block(source), (free - kDecodingGap) * 2 / 3));
+        std::max<std::size_t>(1, std::min(next_block(source), decodable_in_place(free)));
     std::size_t got = 0;
     source.raw_begin = source.capacity - want;
     if (!read_raw(source, source.buffer + source.raw_begin, want, got)) return false;
@@ -139,7 +144,12 @@ bool fill(LineSource& source) {
   if (source.encoding == LineSource::Encoding::Utf16) {
     if (!decode_more(source, count, at_end)) return false;
   } else {
-    const std::size_t room = std::min(source.capacity - source.end, next_block(source));
+    std::size_t room = std::min(source.capacity - source.end, next_block(source));
+    // Bytes that may yet turn out to be UTF-16 go to the back of the buffer to be decoded in
+    // place, which needs half as many again in front of them.
+    if (source.encoding == LineSource::Encoding::Undecided) {
+      room = std::min(room, decodable_in_place(source.capacity) - source.end);
+    }
     if (!read_raw(source, buffer + source.end, room, count)) return false;
     at_end = count == 0;
     if (source.encoding == LineSource::Encoding::Undecided &&

@@ -55,9 +55,11 @@ enum class LineStatus { Line, EndOfInput, ReadError };
 
 // What holds between calls (checked by line_source_invariant in debug builds):
 //   - begin <= next_zero <= searched_end <= end <= capacity, and for UTF-16 input end <=
-//     raw_begin <= raw_end <= capacity whenever raw bytes wait to be decoded; raw bytes are only
-//     ever read to at least kDecodingGap + 1 bytes past the longest text that survives a move to
-//     the front (a line), so decoding always has its gap;
+//     raw_begin <= raw_end <= capacity whenever raw bytes wait to be decoded;
+//   - raw bytes waiting to be decoded lie more than half their number past the text, so that
+//     decoding them in place has room: they are read where all of them decoded fit in front of
+//     them (two bytes make at most three of text), with the decoding gap to spare for what a unit
+//     held over from the bytes before adds, and decoding keeps it so;
 //   - [begin, end) holds the bytes read but not yet handed out;
 //   - [begin, searched_end) has been searched for 0x1A and zero bytes: a 0x1A there has been cut
 //     off with all after it, and next_zero is the offset of the first zero byte there, or
@@ -98,7 +100,8 @@ inline bool line_source_invariant(const LineSource& source) {
   return source.begin <= source.next_zero && source.next_zero <= source.searched_end &&
          source.searched_end <= source.end && source.end <= source.capacity &&
          (source.raw_begin == source.raw_end ||
-          (source.end <= source.raw_begin && source.raw_end <= source.capacity));
+          (source.end <= source.raw_begin && source.raw_end <= source.capacity &&
+           2 * (source.raw_begin - source.end) > source.raw_end - source.raw_begin));
 }
 
 /// The buffer a line source needs to read `block_size` bytes at a time: one block after the
