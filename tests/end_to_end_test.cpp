@@ -354,6 +354,27 @@ TEST_F(EndToEnd, BannerShowsAtOnceOnATerminal) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(read_file(folder_ / "out.eco"), kTwoRecordsOut);
 }
+
+// Two regular files with the same inode number on two file systems are two files: a list on one
+// tmpfs converts onto a file of the same number on another. The tmpfs mounts belong to a user
+// namespace of the test's own; skipped where the system grants none, or where the two numbers
+// differ after all.
+TEST_F(EndToEnd, TheSameInodeNumberOnAnotherDeviceIsAnotherFile) {
+  write_file(folder_ / "script.sh",
+             "mkdir one two\n"
+             "mount -t tmpfs none one && mount -t tmpfs none two || exit 77\n"
+             "printf 'T1 .. One\\nT2 .. Two\\n' > one/list.lst && : > two/out.eco\n"
+             "[ \"$(stat -c %d.%i one/list.lst)\" != \"$(stat -c %d.%i two/out.eco)\" ] &&\n"
+             "  [ \"$(stat -c %i one/list.lst)\" = \"$(stat -c %i two/out.eco)\" ] || exit 77\n"
+             "quillon A one/list.lst two/out.eco\n"
+             "echo \"exit $?\"\n"
+             "cat two/out.eco\n");
+  const Outcome run = run_shell(
+      folder_, "unshare --user --map-root-user --mount sh script.sh 2> /dev/null || exit 77");
+  if (run.exit_code == 77) GTEST_SKIP() << "no tmpfs of its own, or no inode numbers alike";
+  EXPECT_EQ(run.console, kBanner + "Conversion successfully\n2 Areas written to Output File\n" +
+                             "exit 0\n" + kTwoRecordsOut);
+}
 #endif
 
 TEST_F(EndToEnd, TextMode) {

@@ -165,7 +165,8 @@ std::string plain_entry(InputFormat format) {
     case InputFormat::E:
       return "\"AREA.ONE\",The first area\n";
     default:
-      return "* AREA.ONE ..... The first area\r\n";
+      // A first word of one byte ("*") would make a line F passes over.
+      return "** AREA.ONE ..... The first area\r\n";
   }
 }
 
@@ -217,6 +218,22 @@ std::string convert_keeping_the_fast_way(InputFormat format, const std::string& 
       quillon::convert_records(memory.reader, out, quillon::fastest_way(), &fast);
   EXPECT_EQ(conversion.end, quillon::RunEnd::Converted);
   return sink.bytes;
+}
+
+// A run takes the fast way wherever this build and processor have one: on a plain list it
+// converts all but the first few lines and those in the last bytes it reads ahead.
+TEST(FastWay, ARunTakesTheFastWayWhereThereIsOne) {
+  if (!quillon::way_available(Way::Sse2) && !quillon::way_available(Way::Avx2)) {
+    GTEST_SKIP() << "this build or processor has no fast way";
+  }
+  for (InputFormat format : kLayouts) {
+    std::string list;
+    for (int i = 0; i < 2000; ++i) list += plain_entry(format);
+    quillon::FastWay fast;
+    convert_keeping_the_fast_way(format, list, fast);
+    const int lines = format == InputFormat::B ? 4000 : 2000;
+    EXPECT_GE(fast.lines_taken, lines - 20) << static_cast<char>(format);
+  }
 }
 
 // A tab is an ordinary byte of a line: once a list shows one, the fast way classifies tabs and
@@ -468,7 +485,7 @@ std::string entry_of(InputFormat format, std::size_t tag_size, std::size_t descr
     case InputFormat::E:
       return "\"" + tag + "\"," + description + "\n";
     default:
-      return "* " + tag + " ..... " + description + "\r\n";
+      return "** " + tag + " ..... " + description + "\r\n";
   }
 }
 
