@@ -9,16 +9,6 @@ namespace {
 // The most records the general way reads before the fast way is tried again.
 constexpr int kLongestWait = 64;
 
-bool processor_has_avx2() {
-#if QUILLON_FAST_WAY_AVX2
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("bmi2");
-#else
-  return false;
-#endif
-}
-
 LinesTaken convert_lines(Way way, [[maybe_unused]] RecordReader& reader,
                          [[maybe_unused]] OutputWriter& out, [[maybe_unused]] bool tabs) {
   switch (way) {
@@ -49,7 +39,11 @@ bool way_available(Way way) {
     case Way::Sse2:
       return QUILLON_FAST_WAY_SSE2 != 0;
     case Way::Avx2:
+#if QUILLON_FAST_WAY_AVX2
       return processor_has_avx2();
+#else
+      return false;
+#endif
   }
   return false;
 }

@@ -69,6 +69,9 @@ struct LinesTaken {
 LinesTaken convert_lines_sse2(RecordReader& reader, OutputWriter& out, bool tabs);
 LinesTaken convert_lines_avx2(RecordReader& reader, OutputWriter& out, bool tabs);
 
+/// Whether the processor has AVX2, BMI1 and BMI2: asked by the source built for them.
+bool processor_has_avx2();
+
 /// Every class of the kWindowSize bytes at `bytes`, by one instruction set; for the tests.
 ByteClasses<> classify_window_sse2(const char* bytes);
 ByteClasses<> classify_window_avx2(const char* bytes);
