@@ -114,8 +114,8 @@ TEST(Conversion, BlockSizesNeverChangeTheResult) {
         MemorySink sink{.most_per_write = most, .interrupt = most == 3};
         const Conversion got = quillon_test::convert_in_memory(InputFormat::F, source, sink, block,
                                                                quillon::kLongestOutputLine, way);
-        ASSERT_EQ(sink.bytes, expected)
-            << "blocks of " << block << ", writes of " << most << ", way " << static_cast<int>(way);
+        ASSERT_EQ(sink.bytes, expected) << "blocks of " << block << ", writes of " << most << ", "
+                                        << quillon_test::way_name(way);
         ASSERT_EQ(got.records_written, reference.records_written);
         ASSERT_EQ(got.line_counter, reference.line_counter);
       }

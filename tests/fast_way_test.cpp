@@ -4,11 +4,21 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "support/memory_io.h"
+
+namespace quillon {
+
+// The way's name where a test shows its parameter.
+void PrintTo(Way way, std::ostream* out) {
+  *out << quillon_test::way_name(way);
+}
+
+}  // namespace quillon
 
 namespace {
 
@@ -22,8 +32,6 @@ constexpr InputFormat kLayouts[] = {InputFormat::A, InputFormat::B, InputFormat:
 // for the fast way to take those.
 const std::string kFiller(300, '\n');
 
-// A build of the general way alone has no classifier to test.
-#if QUILLON_FAST_WAY_SSE2
 quillon::ByteClasses<> classes_by_bytes(const unsigned char* bytes) {
   quillon::ByteClasses<> classes;
   for (std::uint32_t i = 0; i < quillon::kWindowSize; ++i) {
@@ -50,7 +58,23 @@ void expect_same_classes(const quillon::ByteClasses<>& got, const quillon::ByteC
   EXPECT_EQ(got.asterisk, expected.asterisk) << name << ", round " << round;
 }
 
-TEST(ByteClasses, EveryInstructionSetClassifiesAsTheBytesSay) {
+// Each fast way, as a test of its own: one that this build or processor lacks reports itself
+// skipped.
+class EachWay : public testing::TestWithParam<Way> {
+ protected:
+  void SetUp() override {
+    if (!quillon::way_available(GetParam())) {
+      GTEST_SKIP() << quillon_test::way_name(GetParam()) << ": not in this build or processor";
+    }
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(FastWays, EachWay, testing::Values(Way::Sse2, Way::Avx2, Way::Neon),
+                         [](const testing::TestParamInfo<Way>& info) {
+                           return std::string(quillon_test::way_name(info.param));
+                         });
+
+TEST_P(EachWay, ClassifiesAsTheBytesSay) {
   // Every byte value at every position of the window, among bytes of every class.
   unsigned char window[quillon::kWindowSize];
   const unsigned char mix[] = {' ',  '.',  '"',  ',',  '*',  '\n', '\r', '\t', 0,
@@ -60,20 +84,11 @@ TEST(ByteClasses, EveryInstructionSetClassifiesAsTheBytesSay) {
       window[i] = mix[(i * 7 + static_cast<std::uint32_t>(round)) % sizeof mix];
     }
     window[round % quillon::kWindowSize] = static_cast<unsigned char>(round / 4);
-    const quillon::ByteClasses<> expected = classes_by_bytes(window);
     const char* bytes = reinterpret_cast<const char*>(window);
-    if (quillon::way_available(Way::Sse2)) {
-      expect_same_classes(quillon::classify_window_sse2(bytes), expected, "SSE2", round);
-    }
-#if QUILLON_FAST_WAY_AVX2
-    if (quillon::way_available(Way::Avx2)) {
-      expect_same_classes(quillon::classify_window_avx2(bytes), expected, "AVX2", round);
-    }
-#endif
+    expect_same_classes(quillon::classify_window(GetParam(), bytes), classes_by_bytes(window),
+                        quillon_test::way_name(GetParam()), round);
   }
 }
-
-#endif
 
 // How many records and lines the fast way takes from the front of `list`, after the general way
 // has read its first record (and so the first block).
@@ -100,7 +115,7 @@ Taken taken_fast(Way way, InputFormat format, const std::string& list) {
   return taken;
 }
 
-TEST(FastWay, TakesPlainLinesAndStopsBeforeTheFirstOtherOne) {
+TEST_P(EachWay, TakesPlainLinesAndStopsBeforeTheFirstOtherOne) {
   const std::string plain = "AREA.ONE ...... The first area\r\n";
   const std::string plain_lines = plain + plain + plain;
   struct Case {
@@ -133,22 +148,22 @@ TEST(FastWay, TakesPlainLinesAndStopsBeforeTheFirstOtherOne) {
       {"a zero byte after 130 bytes", "TAG " + std::string(126, 'x') + '\0' + "..\n", false},
       {"a format error", "NOSEPARATOR\n", false},
   };
-  for (Way way : quillon_test::available_ways()) {
-    if (way == Way::General) continue;
-    for (const Case& c : cases) {
-      const Taken taken =
-          taken_fast(way, InputFormat::A, plain + plain_lines + c.line + plain_lines + kFiller);
-      EXPECT_EQ(taken.records, c.taken ? 7 : 3) << c.name;
-      if (c.taken) {
-        // Then the empty lines after it too, but for those in the last bytes it reads ahead.
-        EXPECT_GE(taken.lines, 7 + static_cast<std::int64_t>(kFiller.size()) - 256) << c.name;
-      } else {
-        EXPECT_EQ(taken.lines, 3) << c.name;
-      }
+  for (const Case& c : cases) {
+    const Taken taken = taken_fast(GetParam(), InputFormat::A,
+                                   plain + plain_lines + c.line + plain_lines + kFiller);
+    EXPECT_EQ(taken.records, c.taken ? 7 : 3) << c.name;
+    if (c.taken) {
+      // Then the empty lines after it too, but for those in the last bytes it reads ahead.
+      EXPECT_GE(taken.lines, 7 + static_cast<std::int64_t>(kFiller.size()) - 256) << c.name;
+    } else {
+      EXPECT_EQ(taken.lines, 3) << c.name;
     }
   }
-  // The general way takes nothing this way.
-  EXPECT_EQ(taken_fast(Way::General, InputFormat::A, plain + plain_lines + kFiller).lines, 0);
+}
+
+TEST(FastWay, TheGeneralWayTakesNoLineThisWay) {
+  const std::string plain = "AREA.ONE ...... The first area\r\n";
+  EXPECT_EQ(taken_fast(Way::General, InputFormat::A, plain + plain + plain + kFiller).lines, 0);
 }
 
 // A plain entry in each layout, converted the fast way.
@@ -174,7 +189,7 @@ std::string plain_entry(InputFormat format) {
 // Every layout's plain lines go the fast way, where this build and processor have one: all
 // but those in the last bytes it reads ahead. A fast way that refuses every line converts just
 // the same, only slower, so only this count shows it.
-TEST(FastWay, EveryLayoutTakesItsPlainLines) {
+TEST_P(EachWay, TakesThePlainLinesOfEveryLayout) {
   const struct {
     InputFormat format;
     std::string entry;  // one entry's lines
@@ -187,21 +202,15 @@ TEST(FastWay, EveryLayoutTakesItsPlainLines) {
       {InputFormat::E, "\"AREA.ONE\",The first area\n", 1},
       {InputFormat::F, "  AREA.ONE ..... The first area\r\n", 1},
   };
-  bool any = false;
-  for (Way way : quillon_test::available_ways()) {
-    if (way == Way::General) continue;
-    any = true;
-    for (const auto& layout : layouts) {
-      std::string list;
-      for (int i = 0; i < 200; ++i) list += layout.entry;
-      const Taken taken = taken_fast(way, layout.format, list + kFiller);
-      // The first entry goes the general way; of the rest, those in the last 256 bytes may too.
-      EXPECT_GE(taken.records, 199 - 256 / static_cast<std::int64_t>(layout.entry.size()) - 1)
-          << static_cast<char>(layout.format) << ", way " << static_cast<int>(way);
-      EXPECT_GE(taken.lines, taken.records * layout.lines);
-    }
+  for (const auto& layout : layouts) {
+    std::string list;
+    for (int i = 0; i < 200; ++i) list += layout.entry;
+    const Taken taken = taken_fast(GetParam(), layout.format, list + kFiller);
+    // The first entry goes the general way; of the rest, those in the last 256 bytes may too.
+    EXPECT_GE(taken.records, 199 - 256 / static_cast<std::int64_t>(layout.entry.size()) - 1)
+        << static_cast<char>(layout.format);
+    EXPECT_GE(taken.lines, taken.records * layout.lines);
   }
-  if (!any) GTEST_SKIP() << "this build or processor has no fast way";
 }
 
 // A whole conversion of `list` by this processor's fastest way, which is kept in `fast`.
@@ -223,7 +232,7 @@ std::string convert_keeping_the_fast_way(InputFormat format, const std::string& 
 // A run takes the fast way wherever this build and processor have one: on a plain list it
 // converts all but the first few lines and those in the last bytes it reads ahead.
 TEST(FastWay, ARunTakesTheFastWayWhereThereIsOne) {
-  if (!quillon::way_available(Way::Sse2) && !quillon::way_available(Way::Avx2)) {
+  if (quillon_test::available_ways().size() < 2) {
     GTEST_SKIP() << "this build or processor has no fast way";
   }
   for (InputFormat format : kLayouts) {
@@ -292,16 +301,20 @@ TEST(FastWay, ARunOfLinesItRefusesIsNotTriedLineByLine) {
 // The way a run takes follows what the build has and what the processor answers, both answers.
 TEST(FastWay, TheWayChosenFollowsTheProcessor) {
   using quillon::choose_way;
-  EXPECT_EQ(choose_way(true, true, true), Way::Avx2);
-  EXPECT_EQ(choose_way(true, true, false), Way::Sse2);
-  EXPECT_EQ(choose_way(true, false, true), Way::Sse2);
-  EXPECT_EQ(choose_way(false, false, true), Way::General);
-  EXPECT_EQ(choose_way(false, false, false), Way::General);
+  EXPECT_EQ(choose_way(true, true, false, true), Way::Avx2);
+  EXPECT_EQ(choose_way(true, true, false, false), Way::Sse2);
+  EXPECT_EQ(choose_way(true, false, false, true), Way::Sse2);
+  EXPECT_EQ(choose_way(false, false, true, false), Way::Neon);
+  EXPECT_EQ(choose_way(false, false, false, true), Way::General);
+  EXPECT_EQ(choose_way(false, false, false, false), Way::General);
   // And this run's choice is one this processor can take.
   EXPECT_TRUE(quillon::way_available(quillon::fastest_way()));
 }
 
 TEST(FastWay, EveryWayConvertsEveryLineAlike) {
+  if (quillon_test::available_ways().size() < 2) {
+    GTEST_SKIP() << "this build or processor has no fast way to compare";
+  }
   const std::string lines[] = {
       "AREA.ONE ...... The first area\r\n",
       "TAG\r\n Description of it\r\n",
@@ -370,6 +383,9 @@ TEST(FastWay, EveryWayConvertsEveryLineAlike) {
 // Lists of entries with random pieces in them, which meet the edges nobody thought of. Most
 // entries keep to their layout, so that a list runs on past the first few lines.
 TEST(FastWay, EveryWayConvertsRandomListsAlike) {
+  if (quillon_test::available_ways().size() < 2) {
+    GTEST_SKIP() << "this build or processor has no fast way to compare";
+  }
   const char* pieces[] = {"TAG",
                           "area",
                           " ",
@@ -463,7 +479,7 @@ TEST(FastWay, EndOfTextAndZeroBytesAmongFastLines) {
             InputFormat::A, before + c.line + after, output, block, way);
         EXPECT_EQ(conversion.end, quillon::RunEnd::Converted) << c.name;
         EXPECT_EQ(output, converted_before + c.converted)
-            << c.name << ", blocks of " << block << ", way " << static_cast<int>(way);
+            << c.name << ", blocks of " << block << ", " << quillon_test::way_name(way);
       }
     }
   }

@@ -15,6 +15,7 @@
 // the classifier that made the classes, and the helpers shared by both are always inlined, so
 // that the linker never picks one source's copy for the other.
 
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -56,14 +57,23 @@ ByteClasses<> classify_bytes(const char* bytes) {
 }
 
 // The lowest and the highest set bit of a mask known not to be zero: one instruction each for
-// 64 bits, where std::countr_zero and std::bit_width first test for zero.
+// 64 bits with the compilers' built-ins, where std::countr_zero and std::countl_zero first test
+// for zero; the standard forms serve a compiler without them.
 [[gnu::always_inline]] inline std::uint32_t lowest_set(std::uint64_t mask) {
   assert(mask != 0);
+#if defined(__GNUC__)
   return static_cast<std::uint32_t>(__builtin_ctzll(mask));
+#else
+  return static_cast<std::uint32_t>(std::countr_zero(mask));
+#endif
 }
 [[gnu::always_inline]] inline std::uint32_t highest_set(std::uint64_t mask) {
   assert(mask != 0);
+#if defined(__GNUC__)
   return static_cast<std::uint32_t>(63 ^ __builtin_clzll(mask));  // the compilers' form of bsr
+#else
+  return static_cast<std::uint32_t>(63 ^ std::countl_zero(mask));
+#endif
 }
 /// The mask of the bits [0, end); `end` is below kMaskBits.
 template <class Mask>

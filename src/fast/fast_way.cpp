@@ -26,6 +26,12 @@ LinesTaken convert_lines(Way way, [[maybe_unused]] RecordReader& reader,
 #else
       break;
 #endif
+    case Way::Neon:
+#if QUILLON_FAST_WAY_NEON
+      return convert_lines_neon(reader, out, tabs);
+#else
+      break;
+#endif
   }
   return LinesTaken{};
 }
@@ -44,11 +50,40 @@ bool way_available(Way way) {
 #else
       return false;
 #endif
+    case Way::Neon:
+      return QUILLON_FAST_WAY_NEON != 0;
   }
   return false;
 }
 
-Way choose_way(bool built_sse2, bool built_avx2, bool processor_has_avx2) {
+ByteClasses<> classify_window(Way way, [[maybe_unused]] const char* bytes) {
+  switch (way) {
+    case Way::General:
+      break;
+    case Way::Sse2:
+#if QUILLON_FAST_WAY_SSE2
+      return classify_window_sse2(bytes);
+#else
+      break;
+#endif
+    case Way::Avx2:
+#if QUILLON_FAST_WAY_AVX2
+      return classify_window_avx2(bytes);
+#else
+      break;
+#endif
+    case Way::Neon:
+#if QUILLON_FAST_WAY_NEON
+      return classify_window_neon(bytes);
+#else
+      break;
+#endif
+  }
+  return ByteClasses<>{};
+}
+
+Way choose_way(bool built_sse2, bool built_avx2, bool built_neon, bool processor_has_avx2) {
+  if (built_neon) return Way::Neon;
   if (built_avx2 && processor_has_avx2) return Way::Avx2;
   if (built_sse2) return Way::Sse2;
   return Way::General;
@@ -56,7 +91,7 @@ Way choose_way(bool built_sse2, bool built_avx2, bool processor_has_avx2) {
 
 Way fastest_way() {
   return choose_way(QUILLON_FAST_WAY_SSE2 != 0, QUILLON_FAST_WAY_AVX2 != 0,
-                    way_available(Way::Avx2));
+                    QUILLON_FAST_WAY_NEON != 0, way_available(Way::Avx2));
 }
 
 void convert_lines_fast(FastWay& fast, RecordReader& reader, OutputWriter& out,

@@ -21,8 +21,8 @@
 namespace quillon {
 
 /// How lines are converted: by the general way alone, or by the fast way before it, with the
-/// classes of SSE2 (every x86-64 processor) or of AVX2.
-enum class Way { General, Sse2, Avx2 };
+/// classes of SSE2 (every x86-64 processor), of AVX2, or of NEON (every 64-bit ARM processor).
+enum class Way { General, Sse2, Avx2, Neon };
 
 /// Whether this build and this processor can take `way`. General always can.
 bool way_available(Way way);
@@ -30,10 +30,10 @@ bool way_available(Way way);
 /// The fastest way available.
 Way fastest_way();
 
-/// The fastest way of a build that has the fast way with SSE2 (`built_sse2`) and with AVX2
-/// (`built_avx2`), on a processor that has AVX2, BMI1 and BMI2 or not: what fastest_way chooses
-/// with this build's ways and this processor's answer.
-Way choose_way(bool built_sse2, bool built_avx2, bool processor_has_avx2);
+/// The fastest way of a build that has the fast way with SSE2, with AVX2 or with NEON (`built_`
+/// each), on a processor that has AVX2, BMI1 and BMI2 or not: what fastest_way chooses with
+/// this build's ways and this processor's answer.
+Way choose_way(bool built_sse2, bool built_avx2, bool built_neon, bool processor_has_avx2);
 
 /// A run's fast way: the way it takes, what it has done, and how long it waits after a refusal.
 struct FastWay {
@@ -69,11 +69,16 @@ struct LinesTaken {
 LinesTaken convert_lines_sse2(RecordReader& reader, OutputWriter& out, bool tabs);
 LinesTaken convert_lines_avx2(RecordReader& reader, OutputWriter& out, bool tabs);
 
+LinesTaken convert_lines_neon(RecordReader& reader, OutputWriter& out, bool tabs);
+
 /// Whether the processor has AVX2, BMI1 and BMI2: asked by the source built for them.
 bool processor_has_avx2();
 
 /// Every class of the kWindowSize bytes at `bytes`, by one instruction set; for the tests.
+/// classify_window gives those of `way`, which is available, and none for Way::General.
+ByteClasses<> classify_window(Way way, const char* bytes);
 ByteClasses<> classify_window_sse2(const char* bytes);
 ByteClasses<> classify_window_avx2(const char* bytes);
+ByteClasses<> classify_window_neon(const char* bytes);
 
 }  // namespace quillon

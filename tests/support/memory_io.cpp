@@ -130,9 +130,24 @@ quillon::Conversion convert_in_memory(quillon::InputFormat format, std::string_v
   return conversion;
 }
 
+const char* way_name(quillon::Way way) {
+  switch (way) {
+    case quillon::Way::General:
+      return "the general way";
+    case quillon::Way::Sse2:
+      return "SSE2";
+    case quillon::Way::Avx2:
+      return "AVX2";
+    case quillon::Way::Neon:
+      return "NEON";
+  }
+  return "?";
+}
+
 std::vector<quillon::Way> available_ways() {
   std::vector<quillon::Way> ways;
-  for (quillon::Way way : {quillon::Way::General, quillon::Way::Sse2, quillon::Way::Avx2}) {
+  for (quillon::Way way :
+       {quillon::Way::General, quillon::Way::Sse2, quillon::Way::Avx2, quillon::Way::Neon}) {
     if (quillon::way_available(way)) ways.push_back(way);
   }
   return ways;
@@ -152,7 +167,7 @@ std::string differences_between_ways(quillon::InputFormat format, std::string_vi
       reference = got;
       continue;
     }
-    const std::string name = way == quillon::Way::Sse2 ? "SSE2" : "AVX2";
+    const std::string name = way_name(way);
     if (sink.bytes != expected) {
       std::size_t at = 0;
       while (at < sink.bytes.size() && at < expected.size() && sink.bytes[at] == expected[at]) {

@@ -79,6 +79,9 @@ quillon::Conversion convert_in_memory(quillon::InputFormat format, std::string_v
                                       std::size_t block_size = quillon::kDefaultBlockSize,
                                       quillon::Way way = quillon::fastest_way());
 
+/// The name of `way`, for messages.
+const char* way_name(quillon::Way way);
+
 /// The ways this build and this processor can take, General first.
 std::vector<quillon::Way> available_ways();
 

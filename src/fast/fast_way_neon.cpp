@@ -1,0 +1,16 @@
+// The fast way with NEON, on every 64-bit ARM processor: no other way is built beside it, so
+// nothing needs asking when the program runs.
+#include "fast/classify_neon.h"
+#include "fast/fast_way_loop.h"
+
+namespace quillon {
+
+LinesTaken convert_lines_neon(RecordReader& reader, OutputWriter& out, bool tabs) {
+  return convert_lines<ClassifyNeon>(reader, out, tabs);
+}
+
+ByteClasses<> classify_window_neon(const char* bytes) {
+  return classify_bytes<kEveryClass, ClassifyNeon>(bytes);
+}
+
+}  // namespace quillon
