@@ -68,7 +68,6 @@ struct LinesTaken {
 };
 LinesTaken convert_lines_sse2(RecordReader& reader, OutputWriter& out, bool tabs);
 LinesTaken convert_lines_avx2(RecordReader& reader, OutputWriter& out, bool tabs);
-
 LinesTaken convert_lines_neon(RecordReader& reader, OutputWriter& out, bool tabs);
 
 /// Whether the processor has AVX2, BMI1 and BMI2: asked by the source built for them.
