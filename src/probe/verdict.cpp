@@ -74,8 +74,9 @@ Verdict decide(const ListFindings& findings) {
   if (theirs < mine) std::swap(best, second);
   const LayoutFindings& found = findings.layouts[best];
   if (found.doubts[static_cast<std::size_t>(Doubt::EmptyTag)].count == found.areas) {
-    verdict.reason = std::string("the layout that fits best, ") +
-                     static_cast<char>(kLayouts[best]) + ", finds no tag in any line";
+    verdict.reason = "the layout that fits best, ";
+    verdict.reason += static_cast<char>(kLayouts[best]);
+    verdict.reason += ", finds no tag in any line";
     return verdict;
   }
   if (fitting.size() > 1 && mine == theirs) {

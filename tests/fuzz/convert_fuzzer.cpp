@@ -111,7 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The decoded twin: a UTF-16 list against the reference decoding of it, after a UTF-8 mark so
   // that text opening with U+FEFF keeps it; any other list against itself after a UTF-8 mark.
   // A list without a mark is UTF-16 when it opens with two ASCII characters and their zero bytes.
-  const auto ascii = [&](std::size_t at) { return list[at] > 0 && list[at] <= 0x7F; };
+  const auto ascii = [&](std::size_t at) {
+    const auto byte = static_cast<unsigned char>(list[at]);
+    return byte > 0 && byte <= 0x7F;
+  };
   const bool unmarked = list.size() >= 4 && !list.starts_with("\xFF\xFE") &&
                         !list.starts_with("\xFE\xFF") &&
                         ((ascii(0) && list[1] == 0 && ascii(2) && list[3] == 0) ||
