@@ -356,9 +356,9 @@ TEST_F(EndToEnd, BannerShowsAtOnceOnATerminal) {
 }
 
 // Two regular files with the same inode number on two file systems are two files: a list on one
-// tmpfs converts onto a file of the same number on another. The tmpfs mounts belong to a user
-// namespace of the test's own; skipped where the system grants none, or where the two numbers
-// differ after all.
+// tmpfs converts onto a file of the same number on another. The tmpfs mounts belong to a mount
+// namespace of the test's own (in a user namespace but for root); skipped where the system grants
+// none, or where the two numbers differ after all.
 TEST_F(EndToEnd, TheSameInodeNumberOnAnotherDeviceIsAnotherFile) {
   write_file(folder_ / "script.sh",
              "mkdir one two\n"
@@ -369,8 +369,11 @@ TEST_F(EndToEnd, TheSameInodeNumberOnAnotherDeviceIsAnotherFile) {
              "quillon A one/list.lst two/out.eco\n"
              "echo \"exit $?\"\n"
              "cat two/out.eco\n");
-  const Outcome run = run_shell(
-      folder_, "unshare --user --map-root-user --mount sh script.sh 2> /dev/null || exit 77");
+  // Root needs no user namespace, and gets none inside a chroot.
+  const Outcome run = run_shell(folder_,
+                                "if [ \"$(id -u)\" = 0 ]; then unshare --mount sh script.sh; "
+                                "else unshare --user --map-root-user --mount sh script.sh; "
+                                "fi 2> /dev/null || exit 77");
   if (run.exit_code == 77) GTEST_SKIP() << "no tmpfs of its own, or no inode numbers alike";
   EXPECT_EQ(run.console, kBanner + "Conversion successfully\n2 Areas written to Output File\n" +
                              "exit 0\n" + kTwoRecordsOut);
