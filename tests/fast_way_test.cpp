@@ -185,31 +185,19 @@ std::string plain_entry(InputFormat format) {
   }
 }
 
-// Lines that test the edges of the fast way, each tried in every layout after plain entries.
-// Every layout's plain lines go the fast way, where this build and processor have one: all
-// but those in the last bytes it reads ahead. A fast way that refuses every line converts just
-// the same, only slower, so only this count shows it.
+// Every layout's plain lines go the fast way: all but those in the last bytes it reads ahead. A
+// fast way that refuses every line converts just the same, only slower, so only this count shows
+// it.
 TEST_P(EachWay, TakesThePlainLinesOfEveryLayout) {
-  const struct {
-    InputFormat format;
-    std::string entry;  // one entry's lines
-    int lines;          // lines an entry takes
-  } layouts[] = {
-      {InputFormat::A, "AREA.ONE ...... The first area\r\n", 1},
-      {InputFormat::B, "AREA.ONE\r\n The first area\r\n", 2},
-      {InputFormat::C, "AREA.ONE     \"The first area\"\n", 1},
-      {InputFormat::D, "\"AREA.ONE\",\"The first area\"\r\n", 1},
-      {InputFormat::E, "\"AREA.ONE\",The first area\n", 1},
-      {InputFormat::F, "  AREA.ONE ..... The first area\r\n", 1},
-  };
-  for (const auto& layout : layouts) {
+  for (InputFormat format : kLayouts) {
+    const std::string entry = plain_entry(format);
     std::string list;
-    for (int i = 0; i < 200; ++i) list += layout.entry;
-    const Taken taken = taken_fast(GetParam(), layout.format, list + kFiller);
+    for (int i = 0; i < 200; ++i) list += entry;
+    const Taken taken = taken_fast(GetParam(), format, list + kFiller);
     // The first entry goes the general way; of the rest, those in the last 256 bytes may too.
-    EXPECT_GE(taken.records, 199 - 256 / static_cast<std::int64_t>(layout.entry.size()) - 1)
-        << static_cast<char>(layout.format);
-    EXPECT_GE(taken.lines, taken.records * layout.lines);
+    EXPECT_GE(taken.records, 199 - 256 / static_cast<std::int64_t>(entry.size()) - 1)
+        << static_cast<char>(format);
+    EXPECT_GE(taken.lines, taken.records * (format == InputFormat::B ? 2 : 1));
   }
 }
 

@@ -9,31 +9,36 @@ namespace {
 // The most records the general way reads before the fast way is tried again.
 constexpr int kLongestWait = 64;
 
-LinesTaken convert_lines(Way way, [[maybe_unused]] RecordReader& reader,
-                         [[maybe_unused]] OutputWriter& out, [[maybe_unused]] bool tabs) {
+// What a fast way built here runs; nothing for one this build lacks.
+struct WayFunctions {
+  LinesTaken (*convert_lines)(RecordReader&, OutputWriter&, bool) = nullptr;
+  ByteClasses<> (*classify_window)(const char*) = nullptr;
+};
+
+WayFunctions functions_of(Way way) {
   switch (way) {
     case Way::General:
       break;
     case Way::Sse2:
 #if QUILLON_FAST_WAY_SSE2
-      return convert_lines_sse2(reader, out, tabs);
+      return {convert_lines_sse2, classify_window_sse2};
 #else
       break;
 #endif
     case Way::Avx2:
 #if QUILLON_FAST_WAY_AVX2
-      return convert_lines_avx2(reader, out, tabs);
+      return {convert_lines_avx2, classify_window_avx2};
 #else
       break;
 #endif
     case Way::Neon:
 #if QUILLON_FAST_WAY_NEON
-      return convert_lines_neon(reader, out, tabs);
+      return {convert_lines_neon, classify_window_neon};
 #else
       break;
 #endif
   }
-  return LinesTaken{};
+  return {};
 }
 
 }  // namespace
@@ -56,30 +61,9 @@ bool way_available(Way way) {
   return false;
 }
 
-ByteClasses<> classify_window(Way way, [[maybe_unused]] const char* bytes) {
-  switch (way) {
-    case Way::General:
-      break;
-    case Way::Sse2:
-#if QUILLON_FAST_WAY_SSE2
-      return classify_window_sse2(bytes);
-#else
-      break;
-#endif
-    case Way::Avx2:
-#if QUILLON_FAST_WAY_AVX2
-      return classify_window_avx2(bytes);
-#else
-      break;
-#endif
-    case Way::Neon:
-#if QUILLON_FAST_WAY_NEON
-      return classify_window_neon(bytes);
-#else
-      break;
-#endif
-  }
-  return ByteClasses<>{};
+ByteClasses<> classify_window(Way way, const char* bytes) {
+  const WayFunctions functions = functions_of(way);
+  return functions.classify_window != nullptr ? functions.classify_window(bytes) : ByteClasses<>{};
 }
 
 Way choose_way(bool built_sse2, bool built_avx2, bool built_neon, bool processor_has_avx2) {
@@ -102,9 +86,11 @@ void convert_lines_fast(FastWay& fast, RecordReader& reader, OutputWriter& out,
     return;
   }
   ++fast.tries;
+  const auto convert_lines = functions_of(fast.way).convert_lines;
+  if (convert_lines == nullptr) return;
   LinesTaken taken;
   for (;;) {
-    taken = convert_lines(fast.way, reader, out, fast.tabs);
+    taken = convert_lines(reader, out, fast.tabs);
     fast.lines_taken += taken.lines;
     records_written += taken.records;
     if (!taken.tab_met) break;
