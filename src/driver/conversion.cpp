@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/files.h"
+#include "platform/files.h"
 
 namespace quillon {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "driver/output_writer.h"
+#include "output/output_writer.h"
 #include "fast/fast_way.h"
 #include "reader/record_reader.h"
 

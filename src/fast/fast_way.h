@@ -9,12 +9,12 @@
 // lone CR, a line cut at the limit, a format error, the end of the text read in), which the
 // general way (read_next_record and write_record) then converts. Both ways share every rule:
 // the layouts, the candidate rule and layout B's two lines (reader/layouts.h), the line end
-// (reader/line_source.h) and the output line (driver/output_writer.h); the differential tests
+// (reader/line_source.h) and the output line (output/output_writer.h); the differential tests
 // and the fuzzer show that they agree.
 
 #include <cstdint>
 
-#include "driver/output_writer.h"
+#include "output/output_writer.h"
 #include "fast/byte_classes.h"
 #include "reader/record_reader.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "driver/output_writer.h"
+#include "output/output_writer.h"
 #include "fast/classified_text.h"
 #include "fast/fast_way.h"
 #include "reader/layouts.h"

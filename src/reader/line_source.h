@@ -21,35 +21,14 @@
 #include <span>
 #include <string_view>
 
+#include "platform/byte_io.h"
+#include "reader/area_record.h"
 #include "reader/utf16.h"
 
 namespace quillon {
 
-/// The longest line the source hands out, its LF included.
-inline constexpr std::size_t kLineLimit = 998;
-
 /// The gap that decoding UTF-16 in place keeps between the text and the raw bytes after it.
 inline constexpr std::size_t kDecodingGap = kUtf16Gap;
-
-/// Bytes asked for with each read. Converting a 256 MiB list in layout A with blocks (and an
-/// output buffer) of 64 KiB took 7% longer than with 256 KiB, and 1 MiB gained 2% for four times
-/// the memory.
-inline constexpr std::size_t kDefaultBlockSize = 256 * 1024;
-
-/// A short list is read in blocks of at most this many bytes, reusing the same few pages: each
-/// page a process touches first costs a fault, and for a list of 200 KiB those faults cost more
-/// than its conversion. Once kStartingBytes have been read, reads take whole blocks.
-inline constexpr std::size_t kStartingBlockSize = 64 * 1024;
-inline constexpr std::uint64_t kStartingBytes = 1024 * 1024;
-
-/// The block to read or write next, of at most `block` bytes, once `bytes_so_far` have passed.
-constexpr std::size_t next_block_size(std::uint64_t bytes_so_far, std::size_t block) {
-  return bytes_so_far < kStartingBytes ? std::min(block, kStartingBlockSize) : block;
-}
-
-/// Reads up to `size` bytes into `buffer`. Returns the number read, 0 at the end of the input,
-/// or a negative value when reading failed.
-using ReadBytes = std::ptrdiff_t (*)(void* context, char* buffer, std::size_t size);
 
 enum class LineStatus { Line, EndOfInput, ReadError };
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "driver/conversion.h"
-#include "driver/output_writer.h"
+#include "output/output_writer.h"
 #include "reader/line_source.h"
 #include "reader/record_reader.h"
 
