@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "output/output_writer.h"
 #include "fast/fast_way.h"
+#include "output/output_writer.h"
 #include "reader/record_reader.h"
 
 namespace quillon {

@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-#include "output/output_writer.h"
 #include "fast/byte_classes.h"
+#include "output/output_writer.h"
 #include "reader/record_reader.h"
 
 namespace quillon {

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <type_traits>
 
-#include "output/output_writer.h"
 #include "fast/classified_text.h"
 #include "fast/fast_way.h"
+#include "output/output_writer.h"
 #include "reader/layouts.h"
 #include "reader/line_source.h"
 #include "reader/record_reader.h"
