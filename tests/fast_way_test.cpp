@@ -104,13 +104,14 @@ Taken taken_fast(Way way, InputFormat format, const std::string& list) {
   EXPECT_EQ(quillon::read_next_record(memory.reader), quillon::ReadResult::Record);
   const std::int64_t lines_before = memory.reader.lines.line_counter;
   quillon_test::MemorySink sink;
-  std::vector<char> buffer(quillon::kDefaultOutputBufferSize);
+  quillon_test::GuardedBuffer buffer;
   quillon::OutputWriter out;
-  quillon::open_output_writer(out, quillon_test::write_to_memory, &sink, buffer);
+  quillon_test::open_memory_writer(out, sink, buffer);
   Taken taken;
   quillon::FastWay fast{.way = way};
   quillon::convert_lines_fast(fast, memory.reader, out, taken.records);
   taken.lines = memory.reader.lines.line_counter - lines_before;
+  quillon_test::check_output_guard(sink);
   return taken;
 }
 
@@ -215,9 +216,9 @@ Shares convert_in_shares(InputFormat format, const std::string& list) {
   quillon_test::MemoryReader memory;
   quillon_test::open_memory_reader(memory, format, source);
   quillon_test::MemorySink sink;
-  std::vector<char> buffer(quillon::kDefaultOutputBufferSize);
+  quillon_test::GuardedBuffer buffer;
   quillon::OutputWriter out;
-  quillon::open_output_writer(out, quillon_test::write_to_memory, &sink, buffer);
+  quillon_test::open_memory_writer(out, sink, buffer);
   Shares shares;
   shares.fast.way = quillon::fastest_way();
   for (;;) {
@@ -228,6 +229,7 @@ Shares convert_in_shares(InputFormat format, const std::string& list) {
     EXPECT_TRUE(quillon::write_record(out, memory.reader.record));
   }
   EXPECT_TRUE(quillon::flush_output(out));
+  quillon_test::check_output_guard(sink);
   shares.output = sink.bytes;
   // The run itself converts it to the same bytes.
   std::string run_output;
@@ -539,6 +541,46 @@ TEST(FastWay, ReadsNothingPastTheTextReadIn) {
           quillon_test::differences_between_ways(format, list, block, quillon::kLongestOutputLine),
           "")
           << static_cast<char>(format) << ", blocks of " << block;
+    }
+  }
+}
+
+// The fast way writes nothing past the output room: records of every size, in every layout,
+// fill buffers of several sizes to their last bytes, flush after flush. The test writer checks the
+// bytes past the room (support/memory_io.h): a byte written there ends the tests.
+TEST(FastWay, WritesNothingPastTheOutputRoom) {
+  if (quillon::fastest_way() == Way::General) {
+    GTEST_SKIP() << "this build or processor has no fast way";
+  }
+  const struct {
+    const char* name;
+    std::size_t tag_size, description_size;
+  } shapes[] = {
+      {"short", 4, 6},
+      {"classified, long tag", 45, 14},
+      {"a window each", 45, 60},
+      {"past a window", 70, 10},
+      {"two windows", 60, 120},
+      {"long", 200, 280},
+      {"nearly a line each", 8, 960},
+  };
+  const std::size_t capacities[] = {quillon::kLongestOutputLine, quillon::kLongestOutputLine + 1,
+                                    quillon::kLongestOutputLine + 97, 4096 + 13, 65536 - 7};
+  for (InputFormat format : kLayouts) {
+    for (const auto& shape : shapes) {
+      std::string list;
+      // Sizes that wander a little, so that records end at every distance from the room's end.
+      for (std::size_t i = 0; list.size() < 40000; ++i) {
+        list += entry_of(format, shape.tag_size + i % 7, shape.description_size + i % 11);
+        // Layout F's tag alone, to which the program adds a description of its own.
+        if (format == InputFormat::F) list += std::string(shape.tag_size + 60 + i % 15, 'F') + "\n";
+      }
+      for (const std::size_t capacity : capacities) {
+        EXPECT_EQ(quillon_test::differences_between_ways(format, list, quillon::kDefaultBlockSize,
+                                                         capacity),
+                  "")
+            << static_cast<char>(format) << ", " << shape.name << ", a buffer of " << capacity;
+      }
     }
   }
 }
