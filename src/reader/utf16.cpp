@@ -57,34 +57,102 @@ std::uint16_t unit_of(const Utf16Decoder& decoder, unsigned char first, unsigned
                             : static_cast<std::uint16_t>(second << 8 | first);
 }
 
-// The low bytes of four code units below 0x80 (their high bytes zero) in the eight bytes of
-// `bytes`, loaded little-endian with each unit's low byte first: byte 2i moves to byte i.
-std::uint32_t packed_ascii(std::uint64_t bytes) {
-  bytes |= bytes >> 8;  // bytes 0-1 and 4-5 now hold units 0-1 and 2-3
-  bytes &= 0x0000'FFFF'0000'FFFFu;
-  return static_cast<std::uint32_t>(bytes | bytes >> 16);
+// Whether the list's byte order is not the processor's: its units then load with their bytes
+// swapped.
+constexpr bool swapped(bool big_endian) {
+  return big_endian != (std::endian::native == std::endian::big);
 }
 
-// Decodes the run of code units below 0x80 at `in`, the common case in a list, eight units (16
-// bytes) a step: their high bytes are zero. Each step reads its bytes before it writes, and writes
-// half as many, so the gap between `out` and `in` only grows. Returns the first byte not read.
-template <bool kBigEndian>
-const char* decode_ascii_run(const char* in, const char* in_end, char*& out) {
-  if constexpr (std::endian::native != std::endian::little) return in;
-  // Each unit's high byte, and the top bit of its low byte.
-  constexpr std::uint64_t kNotAscii = kBigEndian ? 0x80FF'80FF'80FF'80FFu : 0xFF80'FF80'FF80'FF80u;
+// The code unit whose two bytes are at `at`.
+template <bool kSwapped>
+std::uint16_t load_unit(const char* at) {
+  std::uint16_t unit;
+  std::memcpy(&unit, at, 2);
+  return kSwapped ? static_cast<std::uint16_t>(unit >> 8 | unit << 8) : unit;
+}
+
+// One unit that is no surrogate as one to three bytes of UTF-8, written as three bytes whatever
+// it takes: the bytes past its own are written over by what comes next, or left beyond the text.
+void put_plain(unsigned unit, char*& out) {
+  const bool two = unit >= 0x80;
+  const bool three = unit >= 0x800;
+  const unsigned last = 0x80 | (unit & 0x3F);
+  out[0] = static_cast<char>(three ? 0xE0 | unit >> 12 : two ? 0xC0 | unit >> 6 : unit);
+  out[1] = static_cast<char>(three ? 0x80 | ((unit >> 6) & 0x3F) : last);
+  out[2] = static_cast<char>(last);
+  out += 1 + two + three;
+}
+
+// A step of the wide decoding reads kAsciiUnits units below 0x80, or kUnits units of any kind.
+constexpr int kAsciiUnits = 32;
+constexpr int kUnits = 8;
+
+// Decodes the run of units that are no surrogates at `in`, many a step: kAsciiUnits at once while
+// they are below 0x80, the common case in a list, else kUnits at once. Each step reads all its
+// bytes before it writes. Units below 0x800 take at most as many bytes in UTF-8 as in UTF-16, so
+// a step of them only widens the gap between `out` and `in`; a step of larger units (three bytes
+// each) needs the gap to stay kUtf16Gap before each of them, as the units one by one would. Stops
+// before a surrogate, and before the last kUnits units; returns the first byte not read.
+template <bool kSwapped>
+const char* decode_plain(const char* in, const char* in_end, char*& out) {
+  // Each unit's high byte, and the top bit of its low byte, in four units as they load.
+  constexpr std::uint64_t kNotAscii = kSwapped ? 0x80FF'80FF'80FF'80FFu : 0xFF80'FF80'FF80'FF80u;
   char* to = out;
-  for (; in_end - in >= 16; in += 16, to += 8) {
-    std::uint64_t low, high;
-    std::memcpy(&low, in, 8);
-    std::memcpy(&high, in + 8, 8);
-    if (((low | high) & kNotAscii) != 0) break;
-    if constexpr (kBigEndian) {  // the low bytes to the even places
-      low >>= 8;
-      high >>= 8;
+  for (;;) {
+    if (in_end - in >= 2 * kAsciiUnits) {
+      std::uint64_t any = 0;
+      for (int i = 0; i < kAsciiUnits / 4; ++i) {
+        std::uint64_t word;
+        std::memcpy(&word, in + 8 * i, 8);
+        any |= word;
+      }
+      if ((any & kNotAscii) == 0) {
+        // Each unit's low byte, gathered apart from `to`, which may lie in the bytes read.
+        unsigned char ascii[kAsciiUnits];
+        for (int i = 0; i < kAsciiUnits; ++i) {
+          std::uint16_t unit;
+          std::memcpy(&unit, in + 2 * i, 2);
+          ascii[i] = static_cast<unsigned char>(kSwapped ? unit >> 8 : unit);
+        }
+        std::memcpy(to, ascii, kAsciiUnits);
+        in += 2 * kAsciiUnits;
+        to += kAsciiUnits;
+        continue;
+      }
     }
-    const std::uint64_t ascii = packed_ascii(low) | std::uint64_t{packed_ascii(high)} << 32;
-    std::memcpy(to, &ascii, 8);
+    if (in_end - in < 2 * kUnits) break;
+    std::uint16_t units[kUnits];
+    unsigned any = 0;
+    bool surrogate = false;
+    for (int i = 0; i < kUnits; ++i) {
+      units[i] = load_unit<kSwapped>(in + 2 * i);
+      any |= units[i];
+      surrogate |= (units[i] & 0xF800) == 0xD800;
+    }
+    if (any < 0x80) {
+      for (int i = 0; i < kUnits; ++i) to[i] = static_cast<char>(units[i]);
+      to += kUnits;
+    } else if (any < 0x800) {
+      // One or two bytes each, two always written: within the bytes read.
+      for (const unsigned unit : units) {
+        const bool two = unit >= 0x80;
+        to[0] = static_cast<char>(two ? 0xC0 | unit >> 6 : unit);
+        to[1] = static_cast<char>(0x80 | (unit & 0x3F));
+        to += 1 + two;
+      }
+    } else if (!surrogate && in - to >= kUtf16Gap + kUnits - 1) {
+      // Each unit narrows the gap by one byte at most.
+      for (const unsigned unit : units) put_plain(unit, to);
+    } else {
+      // One by one up to the first surrogate, or until the gap runs out.
+      for (const unsigned unit : units) {
+        if ((unit & 0xF800) == 0xD800 || in - to < kUtf16Gap) break;
+        put_plain(unit, to);
+        in += 2;
+      }
+      break;
+    }
+    in += 2 * kUnits;
   }
   out = to;
   return in;
@@ -93,12 +161,12 @@ const char* decode_ascii_run(const char* in, const char* in_end, char*& out) {
 }  // namespace
 
 const char* decode_utf16(Utf16Decoder& decoder, const char* in, const char* in_end, char*& out) {
-  while (in != in_end && in - out >= kUtf16Gap) {
-    // Runs of ASCII, when no half unit or surrogate waits before them.
+  while (in < in_end && in - out >= kUtf16Gap) {
+    // Runs of units that are no surrogates, when no half unit or surrogate waits before them.
     if (!decoder.has_odd_byte && decoder.high == 0) {
-      in = decoder.big_endian ? decode_ascii_run<true>(in, in_end, out)
-                              : decode_ascii_run<false>(in, in_end, out);
-      if (in == in_end) break;
+      in = swapped(decoder.big_endian) ? decode_plain<true>(in, in_end, out)
+                                       : decode_plain<false>(in, in_end, out);
+      if (in >= in_end || in - out < kUtf16Gap) break;
     }
     const auto first = static_cast<unsigned char>(*in);
     if (decoder.has_odd_byte) {

@@ -25,7 +25,8 @@ inline constexpr long kUtf16Gap = 5;
 
 /// Decodes the bytes [in, in_end) to UTF-8 at `out`, which may lie before `in` in the same
 /// buffer: writing never overtakes reading, so decoding stops early once `out` comes within
-/// kUtf16Gap bytes of the next byte to read. Advances `out`; returns the first byte not read.
+/// kUtf16Gap bytes of the next byte to read. Advances `out`; returns the first byte not read. The
+/// bytes from the new `out` up to that byte may have been written over.
 const char* decode_utf16(Utf16Decoder& decoder, const char* in, const char* in_end, char*& out);
 
 /// Writes what the decoder still holds at the end of the input, as one U+FFFD (at most 3 bytes).
