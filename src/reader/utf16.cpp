@@ -83,8 +83,41 @@ void put_plain(unsigned unit, char*& out) {
   out += 1 + two + three;
 }
 
-// A step of the wide decoding reads kAsciiUnits units below 0x80, or kUnits units of any kind.
-constexpr int kAsciiUnits = 32;
+// Decodes the run of units below 0x80 at `in`, kStep units a step, and returns the first byte not
+// read. Each step reads its bytes before it writes, and writes half as many.
+template <bool kSwapped, int kStep>
+const char* decode_ascii(const char* in, const char* in_end, char*& to) {
+  // Each unit's high byte, and the top bit of its low byte, in four units as they load.
+  constexpr std::uint64_t kNotAscii = kSwapped ? 0x80FF'80FF'80FF'80FFu : 0xFF80'FF80'FF80'FF80u;
+  // The units' low bytes are gathered apart from `to`, which may lie in the bytes read, so many
+  // at a time.
+  constexpr int kPart = kStep < 16 ? kStep : 16;
+  while (in_end - in >= 2 * kStep) {
+    std::uint64_t any = 0;
+    for (int i = 0; i < kStep / 4; ++i) {
+      std::uint64_t word;
+      std::memcpy(&word, in + 8 * i, 8);
+      any |= word;
+    }
+    if ((any & kNotAscii) != 0) break;
+    for (int part = 0; part < kStep; part += kPart) {
+      unsigned char ascii[kPart];
+      for (int i = 0; i < kPart; ++i) {
+        std::uint16_t unit;
+        std::memcpy(&unit, in + 2 * (part + i), 2);
+        ascii[i] = static_cast<unsigned char>(kSwapped ? unit >> 8 : unit);
+      }
+      std::memcpy(to + part, ascii, kPart);
+    }
+    in += 2 * kStep;
+    to += kStep;
+  }
+  return in;
+}
+
+// The units a step of the wide decoding reads: many below 0x80, the common case in a list, and
+// fewer when others are among them.
+constexpr int kAsciiUnits = 64;
 constexpr int kUnits = 8;
 
 // Decodes the run of units that are no surrogates at `in`, many a step: kAsciiUnits at once while
@@ -95,44 +128,26 @@ constexpr int kUnits = 8;
 // before a surrogate, and before the last kUnits units; returns the first byte not read.
 template <bool kSwapped>
 const char* decode_plain(const char* in, const char* in_end, char*& out) {
-  // Each unit's high byte, and the top bit of its low byte, in four units as they load.
-  constexpr std::uint64_t kNotAscii = kSwapped ? 0x80FF'80FF'80FF'80FFu : 0xFF80'FF80'FF80'FF80u;
   char* to = out;
   for (;;) {
-    if (in_end - in >= 2 * kAsciiUnits) {
-      std::uint64_t any = 0;
-      for (int i = 0; i < kAsciiUnits / 4; ++i) {
-        std::uint64_t word;
-        std::memcpy(&word, in + 8 * i, 8);
-        any |= word;
-      }
-      if ((any & kNotAscii) == 0) {
-        // Each unit's low byte, gathered apart from `to`, which may lie in the bytes read.
-        unsigned char ascii[kAsciiUnits];
-        for (int i = 0; i < kAsciiUnits; ++i) {
-          std::uint16_t unit;
-          std::memcpy(&unit, in + 2 * i, 2);
-          ascii[i] = static_cast<unsigned char>(kSwapped ? unit >> 8 : unit);
-        }
-        std::memcpy(to, ascii, kAsciiUnits);
-        in += 2 * kAsciiUnits;
-        to += kAsciiUnits;
-        continue;
-      }
-    }
+    in = decode_ascii<kSwapped, kAsciiUnits>(in, in_end, to);
+    // What is left of a long step that was not all ASCII, in short steps.
+    const char* const long_step_end = in_end - in > 2 * kAsciiUnits ? in + 2 * kAsciiUnits : in_end;
+    in = decode_ascii<kSwapped, kUnits>(in, long_step_end, to);
     if (in_end - in < 2 * kUnits) break;
     std::uint16_t units[kUnits];
     unsigned any = 0;
-    bool surrogate = false;
     for (int i = 0; i < kUnits; ++i) {
       units[i] = load_unit<kSwapped>(in + 2 * i);
       any |= units[i];
-      surrogate |= (units[i] & 0xF800) == 0xD800;
     }
     if (any < 0x80) {
-      for (int i = 0; i < kUnits; ++i) to[i] = static_cast<char>(units[i]);
-      to += kUnits;
-    } else if (any < 0x800) {
+      // Past a long step that was not all ASCII.
+      continue;
+    }
+    bool surrogate = false;
+    for (const unsigned unit : units) surrogate |= (unit & 0xF800) == 0xD800;
+    if (any < 0x800) {
       // One or two bytes each, two always written: within the bytes read.
       for (const unsigned unit : units) {
         const bool two = unit >= 0x80;
