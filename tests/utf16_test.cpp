@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,155 @@ std::string bytes_of(const std::vector<unsigned>& units, bool big_endian, int od
   }
   if (odd >= 0) bytes += static_cast<char>(odd);
   return bytes;
+}
+
+// The decoder one unit at a time, written apart from the program's and as plainly as possible:
+// the many-units-at-once steps must give the same bytes, stop at the same byte and leave the same
+// state.
+void put_code(char32_t code, char*& out) {
+  if (code < 0x80) {
+    *out++ = static_cast<char>(code);
+  } else if (code < 0x800) {
+    *out++ = static_cast<char>(0xC0 | code >> 6);
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | code >> 12);
+    *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | code >> 18);
+    *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+const char* decode_by_units(quillon::Utf16Decoder& decoder, const char* in, const char* in_end,
+                            char*& out) {
+  while (in < in_end && in - out >= quillon::kUtf16Gap) {
+    const auto byte = static_cast<unsigned char>(*in++);
+    if (!decoder.has_odd_byte) {
+      decoder.has_odd_byte = true;
+      decoder.odd_byte = byte;
+      continue;
+    }
+    decoder.has_odd_byte = false;
+    const unsigned unit =
+        decoder.big_endian ? decoder.odd_byte << 8 | byte : byte << 8 | decoder.odd_byte;
+    const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+    const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+    if (decoder.high != 0 && low) {
+      put_code(0x10000 + ((decoder.high - 0xD800u) << 10) + (unit - 0xDC00), out);
+      decoder.high = 0;
+      continue;
+    }
+    if (decoder.high != 0) put_code(0xFFFD, out);
+    decoder.high = high ? static_cast<std::uint16_t>(unit) : 0;
+    if (!high) put_code(low ? 0xFFFD : unit, out);
+  }
+  return in;
+}
+
+using Decode = const char* (*)(quillon::Utf16Decoder&, const char*, const char*, char*&);
+
+// What decoding in place gave: the text, and the bytes each call read and wrote.
+struct InPlace {
+  std::string text;
+  std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> calls;
+  std::string fault;  // what went wrong, or ""
+};
+
+// Decodes `bytes` by `decode` in place, as the line source does, handed over `piece` bytes at a
+// time: the bytes not read yet lie `gap` bytes past the text, and after them units of a letter
+// that show in the text when the decoder reads past what it was given. Checks that no byte not
+// read yet is written over.
+InPlace decode_in_place(Decode decode, const std::string& bytes, bool big_endian, std::size_t piece,
+                        std::size_t gap) {
+  const std::string past = big_endian ? std::string("\0Z", 2) : std::string("Z\0", 2);
+  std::string guard;
+  for (int i = 0; i < 72; ++i) guard += past;
+  InPlace result;
+  quillon::Utf16Decoder decoder;
+  decoder.big_endian = big_endian;
+  std::string unread;
+  std::size_t next = 0;
+  while ((next < bytes.size() || !unread.empty()) && result.calls.size() < 4 * bytes.size() + 8) {
+    unread += bytes.substr(next, piece);
+    next = std::min(bytes.size(), next + piece);
+    std::string buffer = std::string(gap, '#') + unread + guard;
+    char* const raw = buffer.data() + gap;
+    const char* const raw_end = raw + unread.size();
+    char* out = buffer.data();
+    const char* const stop = decode(decoder, raw, raw_end, out);
+    result.calls.emplace_back(stop - raw, out - buffer.data());
+    if (stop > raw_end) {
+      result.fault = "read past the bytes given";
+      return result;
+    }
+    if (out > stop) {
+      result.fault = "wrote past the bytes read";
+      return result;
+    }
+    const auto left = static_cast<std::size_t>(raw_end - stop);
+    if (std::string(stop, left) != unread.substr(unread.size() - left)) {
+      result.fault = "wrote over a byte not read yet";
+      return result;
+    }
+    if (std::string(raw_end, guard.size()) != guard) {
+      result.fault = "wrote past the bytes given";
+      return result;
+    }
+    result.text.append(buffer.data(), out);
+    unread.erase(0, unread.size() - left);
+    if (stop == raw && next == bytes.size()) break;
+  }
+  char tail[4];
+  char* out = tail;
+  quillon::finish_utf16(decoder, out);
+  result.text.append(tail, out);
+  return result;
+}
+
+// The bytes each call read and wrote, for messages.
+std::string calls_of(const InPlace& decoded) {
+  std::string calls;
+  for (const auto& [read, written] : decoded.calls) {
+    calls += std::to_string(read) + "/" + std::to_string(written) + " ";
+  }
+  return calls;
+}
+
+// Decodes `bytes` both ways, in every way of handing them over in the `pieces` and `gaps`, and
+// returns the first difference, or "".
+std::string differences(const std::string& bytes, bool big_endian,
+                        const std::vector<std::size_t>& pieces,
+                        const std::vector<std::size_t>& gaps) {
+  for (std::size_t piece : pieces) {
+    for (std::size_t gap : gaps) {
+      const std::string how = std::string(big_endian ? "big" : "little") + "-endian, pieces of " +
+                              std::to_string(piece) + ", a gap of " + std::to_string(gap);
+      const InPlace wide = decode_in_place(quillon::decode_utf16, bytes, big_endian, piece, gap);
+      const InPlace units = decode_in_place(decode_by_units, bytes, big_endian, piece, gap);
+      if (!wide.fault.empty()) return wide.fault + ", " + how;
+      if (!units.fault.empty()) return "the reference " + units.fault + ", " + how;
+      if (wide.text != units.text) return "other bytes, " + how;
+      if (wide.calls != units.calls) {
+        return "another stop, " + how + ": " + calls_of(wide) + " one by one " + calls_of(units);
+      }
+    }
+  }
+  return "";
+}
+
+// The pieces and gaps most of the differential tests take: a byte a call, pieces that end within
+// a unit and across steps, all at once; the smallest gap, gaps a unit or two short of a step of
+// three-byte units and enough of one, and room for everything.
+std::vector<std::size_t> some_pieces(std::size_t size) {
+  return {1, 3, 17, 130, size + 1};
+}
+std::vector<std::size_t> some_gaps(std::size_t size) {
+  const std::size_t gap = quillon::kUtf16Gap;
+  return {gap, gap + 1, gap + 6, gap + 7, 2 * size + 8};
 }
 
 // Decodes `bytes` handed over in pieces of `piece` bytes, in place, as the line source does: the
@@ -136,6 +287,124 @@ TEST(Utf16, AsciiRunsAtEveryAlignment) {
                 quillon_test::utf16_to_utf8(bytes, big_endian))
           << at;
     }
+  }
+}
+
+// Each kind of unit, and runs of them, after a run of ASCII of every length from none to past a
+// long step, with ASCII after them: every offset within a word and a step, in both byte orders,
+// with and without an odd byte at the end.
+TEST(Utf16, EachKindOfUnitAfterAsciiRunsOfEveryLength) {
+  const auto run = [](std::size_t count, unsigned unit) {
+    return std::vector<unsigned>(count, unit);
+  };
+  const struct {
+    const char* name;
+    std::vector<unsigned> units;
+  } kinds[] = {
+      {"the last ASCII character", {0x7F}},
+      {"a zero unit", {0}},
+      {"the first two-byte character", {0x80}},
+      {"the last two-byte character", {0x7FF}},
+      {"the first three-byte character", {0x800}},
+      {"the last character before the surrogates", {0xD7FF}},
+      {"the first character after them", {0xE000}},
+      {"a byte-order mark", {0xFEFF}},
+      {"the last unit", {0xFFFF}},
+      {"a unit with a zero low byte", {0x4100}},
+      {"a surrogate pair", {0xD83D, 0xDE00}},
+      {"the last pair", {0xDBFF, 0xDFFF}},
+      {"a lone high surrogate", {0xD800}},
+      {"a lone low surrogate", {0xDFFF}},
+      {"a low surrogate then a high one", {0xDC00, 0xD800}},
+      {"a pair after an unpaired high surrogate", {0xD800, 0xDBFF, 0xDC00}},
+      {"two-byte characters, ASCII among them", {0xE9, 'a', 0x416, 0x7FF, ' ', 0x80, 0x3B1, 'z'}},
+      {"a long run of two-byte characters", run(40, 0x416)},
+      {"a long run of three-byte characters", run(40, 0x20AC)},
+      {"three-byte characters, others among them",
+       {0x4E00, 'a', 0xE9, 0xFFFD, 0x20AC, 0x20AC, 0x7F, 0x800, 0x4E00, 0x3042, 0xFFFF, 'b'}},
+      {"three-byte characters, a pair among them",
+       {0x20AC, 0x20AC, 0x20AC, 0xD83D, 0xDE00, 0x20AC, 0x20AC, 0x20AC, 0x20AC, 0x20AC}},
+      {"a high surrogate before two-byte characters", {0xD800, 0xE9, 0xE9, 0xE9, 0xE9, 0xE9}},
+  };
+  for (const auto& kind : kinds) {
+    for (std::size_t before = 0; before <= 72; ++before) {
+      std::vector<unsigned> units(before, 'a');
+      units.insert(units.end(), kind.units.begin(), kind.units.end());
+      units.insert(units.end(), 20, 'b');
+      for (bool big_endian : {false, true}) {
+        for (int odd : {-1, 0x41}) {
+          const std::string bytes = bytes_of(units, big_endian, odd);
+          EXPECT_EQ(
+              differences(bytes, big_endian, some_pieces(bytes.size()), some_gaps(bytes.size())),
+              "")
+              << kind.name << " after " << before << " ASCII units" << (odd >= 0 ? ", odd" : "");
+          EXPECT_EQ(decode(bytes, big_endian, bytes.size()),
+                    quillon_test::utf16_to_utf8(bytes, big_endian))
+              << kind.name << " after " << before << " ASCII units";
+        }
+      }
+    }
+  }
+}
+
+// Runs of ASCII of every length from none to past two long steps, ending at the end of the input:
+// the steps stop short of what was given.
+TEST(Utf16, AsciiRunsEndingAtEveryLength) {
+  for (std::size_t count = 0; count <= 200; ++count) {
+    const std::vector<unsigned> units(count, 'x');
+    for (bool big_endian : {false, true}) {
+      for (int odd : {-1, 0xFF}) {
+        const std::string bytes = bytes_of(units, big_endian, odd);
+        EXPECT_EQ(differences(bytes, big_endian, {1, 16, 129, bytes.size() + 1},
+                              {quillon::kUtf16Gap, 2 * bytes.size() + 8}),
+                  "")
+            << count << " units" << (odd >= 0 ? ", odd" : "");
+      }
+    }
+  }
+}
+
+// A list of every kind of unit cut in two at every byte: whatever waits at the end of the first
+// piece (half a unit, a high surrogate, or both) meets what opens the second.
+TEST(Utf16, SplitsAtEveryByte) {
+  std::vector<unsigned> units(70, 'a');
+  for (unsigned unit : {0xE9u, 0x20ACu, 0xD83Du, 0xDE00u, 0xD800u, unsigned{'x'}, 0xDC00u, 0x416u,
+                        0xD800u, 0xD800u, 0xDC00u}) {
+    units.push_back(unit);
+  }
+  units.insert(units.end(), 40, 0x20AC);
+  units.insert(units.end(), 70, 'b');
+  for (bool big_endian : {false, true}) {
+    const std::string bytes = bytes_of(units, big_endian, 0x41);
+    for (std::size_t split = 1; split < bytes.size(); ++split) {
+      // The second piece is the rest: a piece as long as the first, then what is left.
+      EXPECT_EQ(differences(bytes, big_endian, {split}, {quillon::kUtf16Gap, 2 * bytes.size() + 8}),
+                "")
+          << "split at " << split;
+    }
+  }
+}
+
+// Random mixes of every kind of unit, in random pieces and gaps.
+TEST(Utf16, RandomMixesAgreeWithTheUnitsOneByOne) {
+  static const unsigned kAlphabet[] = {'a',    ' ',    0,      0x7F,   0x80,   0xE9,   0x7FF,
+                                       0x800,  0x20AC, 0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF,
+                                       0xE000, 0xFFFD, 0xFFFF, 0x4100, 0x0A00, 0x000A};
+  std::mt19937 random(1);
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<unsigned> units;
+    const std::size_t count = random() % 300;
+    // Mostly runs of one unit, as text has: ASCII words, words of another script.
+    while (units.size() < count) {
+      const unsigned unit = kAlphabet[random() % std::size(kAlphabet)];
+      units.insert(units.end(), 1 + random() % (random() % 3 == 0 ? 70 : 4), unit);
+    }
+    const bool big_endian = random() % 2 == 0;
+    const int odd = random() % 4 == 0 ? static_cast<int>(random() % 256) : -1;
+    const std::string bytes = bytes_of(units, big_endian, odd);
+    const std::size_t piece = 1 + random() % (bytes.size() + 1);
+    const std::size_t gap = quillon::kUtf16Gap + random() % 40;
+    EXPECT_EQ(differences(bytes, big_endian, {piece}, {gap}), "") << "round " << round;
   }
 }
 

@@ -115,6 +115,17 @@ const char* decode_ascii(const char* in, const char* in_end, char*& to) {
   return in;
 }
 
+bool is_surrogate(unsigned unit) {
+  return (unit & 0xF800) == 0xD800;
+}
+
+template <std::size_t kCount>
+bool has_surrogate(const std::uint16_t (&units)[kCount]) {
+  bool surrogate = false;
+  for (const unsigned unit : units) surrogate |= is_surrogate(unit);
+  return surrogate;
+}
+
 // The units a step of the wide decoding reads: many below 0x80, the common case in a list, and
 // fewer when others are among them.
 constexpr int kAsciiUnits = 64;
@@ -145,8 +156,6 @@ const char* decode_plain(const char* in, const char* in_end, char*& out) {
       // Past a long step that was not all ASCII.
       continue;
     }
-    bool surrogate = false;
-    for (const unsigned unit : units) surrogate |= (unit & 0xF800) == 0xD800;
     if (any < 0x800) {
       // One or two bytes each, two always written: within the bytes read.
       for (const unsigned unit : units) {
@@ -155,19 +164,21 @@ const char* decode_plain(const char* in, const char* in_end, char*& out) {
         to[1] = static_cast<char>(0x80 | (unit & 0x3F));
         to += 1 + two;
       }
-    } else if (!surrogate && in - to >= kUtf16Gap + kUnits - 1) {
+    } else if (in - to >= kUtf16Gap + kUnits - 1 && !has_surrogate(units)) {
       // Each unit narrows the gap by one byte at most.
       for (const unsigned unit : units) put_plain(unit, to);
     } else {
       // One by one up to the first surrogate, or until the gap runs out.
       for (const unsigned unit : units) {
-        if ((unit & 0xF800) == 0xD800 || in - to < kUtf16Gap) break;
+        if (is_surrogate(unit) || in - to < kUtf16Gap) break;
         put_plain(unit, to);
         in += 2;
       }
       break;
     }
     in += 2 * kUnits;
+    // Three-byte units may have brought `out` within the gap.
+    if (in - to < kUtf16Gap) break;
   }
   out = to;
   return in;
