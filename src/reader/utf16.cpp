@@ -136,7 +136,8 @@ constexpr int kUnits = 8;
 // bytes before it writes. Units below 0x800 take at most as many bytes in UTF-8 as in UTF-16, so
 // a step of them only widens the gap between `out` and `in`; a step of larger units (three bytes
 // each) needs the gap to stay kUtf16Gap before each of them, as the units one by one would. Stops
-// before a surrogate, and before the last kUnits units; returns the first byte not read.
+// at a surrogate, where the gap runs out, or where fewer than kUnits units are left; returns the
+// first byte not read.
 template <bool kSwapped>
 const char* decode_plain(const char* in, const char* in_end, char*& out) {
   char* to = out;
