@@ -131,6 +131,26 @@ bool has_surrogate(const std::uint16_t (&units)[kCount]) {
 constexpr int kAsciiUnits = 64;
 constexpr int kUnits = 8;
 
+// Four units below 0x800, each in its own 16 bits of `word` (the first lowest), as one or two
+// bytes of UTF-8 each, two always written.
+void put_two_byte_lanes(std::uint64_t word, char*& to) {
+  constexpr std::uint64_t kLanes = 0x0001'0001'0001'0001u;
+  // Each lane's UTF-8 pair, lead byte lowest: 110xxxxx 10xxxxxx.
+  const std::uint64_t pairs =
+      0x80C0 * kLanes | ((word >> 6) & 0x1F * kLanes) | ((word & 0x3F * kLanes) << 8);
+  // 1 in each lane of a unit of 0x80 or more (units are below 0x800, so nothing carries).
+  const std::uint64_t two = ((word + 0x0780 * kLanes) >> 11) & kLanes;
+  std::uint64_t bytes = word ^ ((word ^ pairs) & (two * 0xFFFF));
+  std::uint64_t lengths = two + kLanes;
+  for (int i = 0; i < 4; ++i) {
+    const auto pair = static_cast<std::uint16_t>(bytes);
+    std::memcpy(to, &pair, 2);
+    to += lengths & 3;
+    bytes >>= 16;
+    lengths >>= 16;
+  }
+}
+
 // Decodes the run of units that are no surrogates at `in`, many a step: kAsciiUnits at once while
 // they are below 0x80, the common case in a list, else kUnits at once. Each step reads all its
 // bytes before it writes. Units below 0x800 take at most as many bytes in UTF-8 as in UTF-16, so
@@ -154,16 +174,19 @@ const char* decode_plain(const char* in, const char* in_end, char*& out) {
       any |= units[i];
     }
     if (any < 0x80) {
-      // Past a long step that was not all ASCII.
-      continue;
-    }
-    if (any < 0x800) {
-      // One or two bytes each, two always written: within the bytes read.
-      for (const unsigned unit : units) {
-        const bool two = unit >= 0x80;
-        to[0] = static_cast<char>(two ? 0xC0 | unit >> 6 : unit);
-        to[1] = static_cast<char>(0x80 | (unit & 0x3F));
-        to += 1 + two;
+      // ASCII past what was left of a long step.
+      for (int i = 0; i < kUnits; ++i) to[i] = static_cast<char>(units[i]);
+      to += kUnits;
+    } else if (any < 0x800) {
+      // One or two bytes each, two always written, which stays within the bytes read: four units
+      // at a time where the processor loads words little-endian (each unit in its own 16 bits).
+      if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t words[2];
+        std::memcpy(words, units, sizeof units);
+        put_two_byte_lanes(words[0], to);
+        put_two_byte_lanes(words[1], to);
+      } else {
+        for (const unsigned unit : units) put_plain(unit, to);
       }
     } else if (in - to >= kUtf16Gap + kUnits - 1 && !has_surrogate(units)) {
       // Each unit narrows the gap by one byte at most.
