@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/encodings.h"
@@ -73,10 +74,11 @@ const char* decode_by_units(quillon::Utf16Decoder& decoder, const char* in, cons
 
 using Decode = const char* (*)(quillon::Utf16Decoder&, const char*, const char*, char*&);
 
-// What decoding in place gave: the text, and the bytes each call read and wrote.
+// What decoding in place gave: the text, and for each call the bytes it read and wrote and what
+// the decoder held after it (a high surrogate, a half unit).
 struct InPlace {
   std::string text;
-  std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>> calls;
+  std::vector<std::tuple<std::ptrdiff_t, std::ptrdiff_t, unsigned, int>> calls;
   std::string fault;  // what went wrong, or ""
 };
 
@@ -102,7 +104,8 @@ InPlace decode_in_place(Decode decode, const std::string& bytes, bool big_endian
     const char* const raw_end = raw + unread.size();
     char* out = buffer.data();
     const char* const stop = decode(decoder, raw, raw_end, out);
-    result.calls.emplace_back(stop - raw, out - buffer.data());
+    result.calls.emplace_back(stop - raw, out - buffer.data(), decoder.high,
+                              decoder.has_odd_byte ? decoder.odd_byte : -1);
     if (stop > raw_end) {
       result.fault = "read past the bytes given";
       return result;
@@ -131,11 +134,12 @@ InPlace decode_in_place(Decode decode, const std::string& bytes, bool big_endian
   return result;
 }
 
-// The bytes each call read and wrote, for messages.
+// What each call did, for messages.
 std::string calls_of(const InPlace& decoded) {
   std::string calls;
-  for (const auto& [read, written] : decoded.calls) {
-    calls += std::to_string(read) + "/" + std::to_string(written) + " ";
+  for (const auto& [read, written, high, odd] : decoded.calls) {
+    calls += std::to_string(read) + "/" + std::to_string(written) + "/" + std::to_string(high) +
+             "/" + std::to_string(odd) + " ";
   }
   return calls;
 }
