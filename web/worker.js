@@ -1,0 +1,134 @@
+// The page's worker: holds the list in the module's memory file system and runs the converter
+// and the probe on it, compiled to WebAssembly (quillon-engine.js, which comes before this text
+// in the worker's script). The page sends
+//   {type: 'open', file}                 to probe a list,
+//   {type: 'convert', id, layout}        to convert it and mark its lines in a layout,
+//   {type: 'report'}                     for quillon-probe's own report;
+// the worker answers 'probed', 'converted' and 'report', and sends 'progress' as it reads.
+'use strict';
+
+let engine = null;
+let printed = [];  // the bytes the running program writes to its standard output and error
+let list = null;   // {name, path, size} of the list in the file system
+let phase = '';
+let lastReport = 0;
+
+const ready = createQuillon({
+  noInitialRun: true,
+  stdout: (byte) => { if (byte !== null) printed.push(byte); },
+  stderr: (byte) => { if (byte !== null) printed.push(byte); },
+}).then((module) => {
+  engine = module;
+  engine.FS.mkdir('/in');
+  engine.FS.mkdir('/out');
+  engine.FS.chdir('/in');
+});
+
+function post(message, transfer) {
+  self.postMessage(message, transfer || []);
+}
+
+// Reports how far the program now running has read the list, a few times a second.
+function reported(position) {
+  const now = Date.now();
+  if (now - lastReport < 50 && position < list.size) return;
+  lastReport = now;
+  post({type: 'progress', phase, done: position, total: list.size});
+}
+
+// The list's file reports every read.
+function watchReads(path) {
+  const node = engine.FS.lookupPath(path).node;
+  const ops = Object.assign({}, node.stream_ops);
+  const read = ops.read;
+  ops.read = (stream, buffer, offset, length, position) => {
+    const count = read(stream, buffer, offset, length, position);
+    reported(position + count);
+    return count;
+  };
+  node.stream_ops = ops;
+}
+
+function text(bytes) {
+  return new TextDecoder('utf-8').decode(new Uint8Array(bytes));
+}
+
+// Runs one of the programs with its command line; returns what it printed and its exit status.
+function run(program, args) {
+  printed = [];
+  lastReport = 0;
+  const status = engine.callMain([program, ...args]);
+  return {console: text(printed), status};
+}
+
+function open(file) {
+  if (list) engine.FS.unlink(list.path);
+  const bytes = new Uint8Array(new FileReaderSync().readAsArrayBuffer(file));
+  const path = '/in/' + file.name;
+  engine.FS.writeFile(path, bytes);
+  list = {name: file.name, path, size: bytes.length, first: bytes.slice(0, 64)};
+  watchReads(path);
+  phase = 'probe';
+  lastReport = 0;
+  const facts = JSON.parse(engine.ccall('page_probe_facts', 'string', ['string'], [path]));
+  post({type: 'probed', facts, first: list.first});
+}
+
+function outputName(name) {
+  const dot = name.lastIndexOf('.');
+  return (dot > 0 ? name.slice(0, dot) : name) + '.eco';
+}
+
+function convert(id, layout) {
+  const started = performance.now();
+  const output = '/out/' + outputName(list.name);
+  phase = 'convert';
+  const result = run('quillon', [layout, list.name, output]);
+  let bytes = new Uint8Array(0);
+  if (engine.FS.analyzePath(output).exists) {
+    bytes = engine.FS.readFile(output);
+    engine.FS.unlink(output);
+  }
+  const converted = performance.now();
+  phase = 'marks';
+  lastReport = 0;
+  const view = engine.ccall('page_marks', 'number', ['string', 'number'],
+                            [list.path, layout.charCodeAt(0)]);
+  const words = engine.HEAPU32.slice(view >> 2, (view >> 2) + 8);
+  const lines = words[0];
+  const marks = {
+    lines,
+    text: engine.HEAPU8.slice(words[1], words[1] + words[2]),
+    ends: engine.HEAPU32.slice(words[3] >> 2, (words[3] >> 2) + lines),
+    marks: engine.HEAPU8.slice(words[4], words[4] + lines),
+    doubts: engine.HEAPU32.slice(words[5] >> 2, (words[5] >> 2) + lines),
+    endErrorLine: words[6],
+    readFailed: words[7] === 1,
+  };
+  engine._page_release();
+  post({
+    type: 'converted', id, layout, console: result.console, status: result.status,
+    output: bytes, outputName: outputName(list.name), marks,
+    seconds: {convert: (converted - started) / 1000, marks: (performance.now() - converted) / 1000},
+  }, [bytes.buffer, marks.text.buffer, marks.ends.buffer, marks.marks.buffer,
+      marks.doubts.buffer]);
+}
+
+function report() {
+  phase = 'report';
+  const result = run('quillon-probe', [list.name]);
+  post({type: 'report', text: result.console, status: result.status});
+}
+
+self.onmessage = (event) => {
+  const message = event.data;
+  ready.then(() => {
+    try {
+      if (message.type === 'open') open(message.file);
+      else if (message.type === 'convert') convert(message.id, message.layout);
+      else if (message.type === 'report') report();
+    } catch (error) {
+      post({type: 'failed', message: String(error && error.message || error)});
+    }
+  });
+};
