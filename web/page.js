@@ -18,7 +18,11 @@ const kPiece = 0x20;
 
 const $ = (id) => document.getElementById(id);
 
-let worker = null;
+// Two workers: the converter probes and converts, the marker marks the lines meanwhile.
+let converter = null;
+let marker = null;
+let pending = null;     // the halves of the conversion last asked for, as they come
+const progress = {converter: 0, marker: 0};
 let list = null;        // {name, size}
 let facts = null;       // the probe's findings (web/probe_view.h)
 let result = null;      // the last conversion
@@ -57,29 +61,35 @@ function shown(bytes) {
              .replace(/\t/g, '\u2192');
 }
 
-function startWorker() {
+function startWorker(name) {
   // A page opened from a file may start no worker from a file: the worker's script comes in
   // worker-bundle.js as text.
   const blob = new Blob([quillonWorkerSource], {type: 'text/javascript'});
-  worker = new Worker(URL.createObjectURL(blob));
-  worker.onmessage = (event) => answer(event.data);
+  const worker = new Worker(URL.createObjectURL(blob));
+  worker.onmessage = (event) => answer(event.data, name);
   worker.onerror = (event) => {
     setState('error');
     showBusy(null);
     notice('The converter could not start in this browser: ' + (event.message || 'no reason given'));
   };
+  return worker;
 }
 
-function answer(message) {
+function answer(message, from) {
   switch (message.type) {
     case 'progress':
-      showProgress(message);
+      showProgress(message, from);
       break;
     case 'probed':
       probed(message);
       break;
     case 'converted':
-      if (message.id === requested) converted(message);
+    case 'marked':
+      if (pending && message.id === pending.id) {
+        pending[message.type] = message;
+        if (message.type === 'converted') showConversion(message);
+        if (pending.converted && pending.marked) converted(pending.converted, pending.marked);
+      }
       break;
     case 'report':
       $('report').textContent = message.text + '(exit status ' + message.status + ')\n';
@@ -103,11 +113,16 @@ function showBusy(what) {
   }
 }
 
-function showProgress(message) {
+// While probing, the converter alone reads; then both read, each the whole list.
+function showProgress(message, from) {
+  if (!pending && message.phase !== 'probe') return;
+  progress[from] = message.total > 0 ? message.done / message.total : 1;
+  const both = message.phase !== 'probe';
+  const done = both ? (progress.converter + progress.marker) / 2 : progress.converter;
   $('busy').hidden = false;
-  $('busy-what').textContent = kPhases[message.phase] || '';
-  $('progress').value = message.total > 0 ? message.done / message.total : 1;
-  $('busy-figure').textContent = mib(message.done) + ' of ' + mib(message.total);
+  $('busy-what').textContent = both ? 'Converting and marking the lines' : kPhases.probe;
+  $('progress').value = done;
+  $('busy-figure').textContent = mib(done * message.total) + ' of ' + mib(message.total);
 }
 
 // A UTF-16 list without a byte-order mark shows as a zero byte beside most ASCII characters.
@@ -123,6 +138,7 @@ function openList(file) {
   if (!file) return;
   notice('');
   $('result').hidden = true;
+  $('save').disabled = true;
   $('list-name').textContent = file.name + ' (' + file.size + ' bytes)';
   if (file.size === 0) {
     setState('refused');
@@ -143,11 +159,15 @@ function openList(file) {
   showBusy(kPhases.probe);
   $('report').textContent = '';
   $('report-box').open = false;
-  worker.postMessage({type: 'open', file});
+  pending = null;
+  progress.converter = 0;
+  converter.postMessage({type: 'open', file, probe: true});
+  marker.postMessage({type: 'open', file, probe: false});
 }
 
 function probed(message) {
   facts = message.facts;
+  document.body.dataset.probeSeconds = message.seconds.probe.toFixed(3);
   const verdict = facts.verdict;
   showVerdict(message.first);
   $('result').hidden = false;
@@ -246,12 +266,15 @@ function pick(layout) {
 
 function convert(layout) {
   requested += 1;
+  pending = {id: requested, converted: null, marked: null};
+  progress.converter = progress.marker = 0;
   setState('converting');
   showBusy(kPhases.convert);
   for (const row of $('layouts').tBodies[0].rows) {
     row.classList.toggle('chosen', row.dataset.layout === layout);
   }
-  worker.postMessage({type: 'convert', id: requested, layout});
+  converter.postMessage({type: 'convert', id: requested, layout});
+  marker.postMessage({type: 'marks', id: requested, layout});
 }
 
 function clearConversion() {
@@ -269,9 +292,8 @@ function quoted(name) {
   return /^[\w.,+-]+$/.test(name) ? name : '"' + name.replace(/(["\\$`])/g, '\\$1') + '"';
 }
 
-function converted(message) {
-  result = message;
-  showBusy(null);
+// The converter's half: its messages, its exit status and the file to save.
+function showConversion(message) {
   $('command').textContent = 'quillon ' + message.layout + ' ' + quoted(list.name) + ' ' +
                              quoted(message.outputName);
   $('console').textContent = message.console;
@@ -279,6 +301,30 @@ function converted(message) {
   status.textContent = 'exit status ' + message.status;
   status.dataset.status = message.status;
   status.className = 'status ' + (message.status === 0 ? 'ok' : 'failed');
+  // The file can be saved at once; the marks of the lines may come a little later.
+  result = Object.assign({}, message, {marks: null});
+  const output = message.output;
+  let lines = 1;
+  for (let at = output.indexOf(10); at >= 0; at = output.indexOf(10, at + 1)) ++lines;
+  const save = $('save');
+  save.textContent = 'Save ' + message.outputName;
+  save.disabled = output.length === 0;
+  let note = '';
+  if (output.length === 0) {
+    note = 'The converter wrote no area: there is nothing to save.';
+  } else if (message.status !== 0) {
+    note = 'The conversion stopped early: the file holds the ' + (lines - 1) +
+           ' areas written before it stopped, as the command line leaves it.';
+  }
+  $('save-note').textContent = note;
+  document.body.dataset.savedAfter = ((performance.now() - started) / 1000).toFixed(3);
+}
+
+// Both halves: the lines, each beside its record.
+function converted(conversion, marked) {
+  const message = Object.assign({}, conversion, {marks: marked.marks});
+  result = message;
+  showBusy(null);
 
   // Where each output line starts: every output line ends in CR LF, and holds no other LF.
   const output = message.output;
@@ -292,21 +338,11 @@ function converted(message) {
     recordOfLine[i] = (marks[i] & 0x0f) === 2 ? records++ : -1;
   }
 
-  const save = $('save');
-  save.textContent = 'Save ' + message.outputName;
-  save.disabled = output.length === 0;
-  let note = '';
-  if (output.length === 0) {
-    note = 'The converter wrote no area: there is nothing to save.';
-  } else if (message.status !== 0) {
-    note = 'The conversion stopped early: the file holds the ' + (starts.length - 1) +
-           ' areas written before it stopped, as the command line leaves it.';
-  }
-  $('save-note').textContent = note;
   showDoubts(message.layout);
   const seconds = (performance.now() - started) / 1000;
   document.body.dataset.seconds = seconds.toFixed(3);
-  document.body.dataset.convertSeconds = message.seconds.convert.toFixed(3);
+  document.body.dataset.convertSeconds = conversion.seconds.toFixed(3);
+  document.body.dataset.marksSeconds = marked.seconds.toFixed(3);
   setState('done');
   renderRows();
 }
@@ -482,7 +518,7 @@ function wire() {
   $('report-box').addEventListener('toggle', () => {
     if ($('report-box').open && list && !$('report').textContent) {
       $('report').textContent = 'Probing\u2026';
-      worker.postMessage({type: 'report'});
+      converter.postMessage({type: 'report'});
     }
   });
   // A list dropped anywhere on the page is opened.
@@ -499,4 +535,5 @@ function wire() {
 }
 
 wire();
-startWorker();
+converter = startWorker('converter');
+marker = startWorker('marker');

@@ -49,6 +49,28 @@ function watchReads(path) {
   node.stream_ops = ops;
 }
 
+// The output file grows by doubling: the file system's own growth, by an eighth at a time past
+// a mebibyte, copies a large output over and over.
+function growByDoubling(path) {
+  engine.FS.writeFile(path, new Uint8Array(0));
+  const node = engine.FS.lookupPath(path).node;
+  const ops = Object.assign({}, node.stream_ops);
+  ops.write = (stream, buffer, offset, length, position) => {
+    const file = stream.node;
+    const end = position + length;
+    if (!file.contents || file.contents.length < end) {
+      const grown = new Uint8Array(Math.max(end, 2 * (file.contents ? file.contents.length : 0),
+                                            64 * 1024));
+      if (file.contents) grown.set(file.contents.subarray(0, file.usedBytes));
+      file.contents = grown;
+    }
+    file.contents.set(buffer.subarray(offset, offset + length), position);
+    file.usedBytes = Math.max(file.usedBytes, end);
+    return length;
+  };
+  node.stream_ops = ops;
+}
+
 function text(bytes) {
   return new TextDecoder('utf-8').decode(new Uint8Array(bytes));
 }
@@ -61,17 +83,24 @@ function run(program, args) {
   return {console: text(printed), status};
 }
 
-function open(file) {
+function open(file, probe) {
+  const started = performance.now();
   if (list) engine.FS.unlink(list.path);
   const bytes = new Uint8Array(new FileReaderSync().readAsArrayBuffer(file));
   const path = '/in/' + file.name;
   engine.FS.writeFile(path, bytes);
   list = {name: file.name, path, size: bytes.length, first: bytes.slice(0, 64)};
   watchReads(path);
+  if (!probe) {
+    post({type: 'opened'});
+    return;
+  }
   phase = 'probe';
   lastReport = 0;
+  const read = performance.now();
   const facts = JSON.parse(engine.ccall('page_probe_facts', 'string', ['string'], [path]));
-  post({type: 'probed', facts, first: list.first});
+  post({type: 'probed', facts, first: list.first,
+        seconds: {read: (read - started) / 1000, probe: (performance.now() - read) / 1000}});
 }
 
 function outputName(name) {
@@ -83,13 +112,19 @@ function convert(id, layout) {
   const started = performance.now();
   const output = '/out/' + outputName(list.name);
   phase = 'convert';
+  growByDoubling(output);
   const result = run('quillon', [layout, list.name, output]);
-  let bytes = new Uint8Array(0);
-  if (engine.FS.analyzePath(output).exists) {
-    bytes = engine.FS.readFile(output);
-    engine.FS.unlink(output);
-  }
-  const converted = performance.now();
+  const bytes = engine.FS.readFile(output);
+  engine.FS.unlink(output);
+  post({
+    type: 'converted', id, layout, console: result.console, status: result.status,
+    output: bytes, outputName: outputName(list.name),
+    seconds: (performance.now() - started) / 1000,
+  }, [bytes.buffer]);
+}
+
+function mark(id, layout) {
+  const started = performance.now();
   phase = 'marks';
   lastReport = 0;
   const view = engine.ccall('page_marks', 'number', ['string', 'number'],
@@ -106,12 +141,8 @@ function convert(id, layout) {
     readFailed: words[7] === 1,
   };
   engine._page_release();
-  post({
-    type: 'converted', id, layout, console: result.console, status: result.status,
-    output: bytes, outputName: outputName(list.name), marks,
-    seconds: {convert: (converted - started) / 1000, marks: (performance.now() - converted) / 1000},
-  }, [bytes.buffer, marks.text.buffer, marks.ends.buffer, marks.marks.buffer,
-      marks.doubts.buffer]);
+  post({type: 'marked', id, layout, marks, seconds: (performance.now() - started) / 1000},
+       [marks.text.buffer, marks.ends.buffer, marks.marks.buffer, marks.doubts.buffer]);
 }
 
 function report() {
@@ -124,8 +155,9 @@ self.onmessage = (event) => {
   const message = event.data;
   ready.then(() => {
     try {
-      if (message.type === 'open') open(message.file);
+      if (message.type === 'open') open(message.file, message.probe);
       else if (message.type === 'convert') convert(message.id, message.layout);
+      else if (message.type === 'marks') mark(message.id, message.layout);
       else if (message.type === 'report') report();
     } catch (error) {
       post({type: 'failed', message: String(error && error.message || error)});

@@ -417,8 +417,8 @@ class PageTest(unittest.TestCase):
             time.sleep(0.01)
         self.assertEqual(page.state(), 'done')
         self.assertGreater(len([v for v in seen if 0 < v < 1]), 3)
-        seconds = float(page.js('return document.body.dataset.seconds'))
-        convert = float(page.js('return document.body.dataset.convertSeconds'))
+        figures = page.js('return document.body.dataset')
+        seconds, saved_after = float(figures['seconds']), float(figures['savedAfter'])
 
         def best(command):
             times = []
@@ -429,16 +429,22 @@ class PageTest(unittest.TestCase):
             return min(times)
         native_probe_s = best([PROBE, 'large-a.lst'])
         native_convert_s = best([QUILLON, 'A', 'large-a.lst', os.path.join(self.lists, 'n.eco')])
-        print('\n50 MiB list: in the page %.2f s (the conversion alone %.2f s); native '
-              'quillon-probe %.2f s + quillon %.2f s = %.2f s; page / native %.1f'
-              % (seconds, convert, native_probe_s, native_convert_s,
-                 native_probe_s + native_convert_s,
-                 seconds / (native_probe_s + native_convert_s)), file=sys.stderr)
+        native_s = native_probe_s + native_convert_s
+        print('\n50 MiB list in the page: the file to save after %.2f s, every line marked after '
+              '%.2f s (probe %s s, conversion %s s, marks %s s beside it); native quillon-probe '
+              '%.2f s + quillon %.2f s = %.2f s; page / native %.1f and %.1f'
+              % (saved_after, seconds, figures['probeSeconds'], figures['convertSeconds'],
+                 figures['marksSeconds'], native_probe_s, native_convert_s, native_s,
+                 saved_after / native_s, seconds / native_s), file=sys.stderr)
         name, saved = page.save()
         self.assertEqual(saved, read(os.path.join(self.lists, 'n.eco')))
         # The last line is in reach.
-        last = page.row(10 ** 9)
-        self.assertEqual(last['mark'], 'area')
+        page.row(1)
+        page.js('const g = document.getElementById("goto"); g.value = 1000000000;'
+                'g.dispatchEvent(new Event("change"))')
+        with open(path, 'rb') as file:
+            lines = sum(block.count(b'\n') for block in iter(lambda: file.read(1 << 20), b''))
+        self.assertEqual(max(r['line'] for r in page.rows()), lines)
 
 
 def screenshot(path, list_path):
