@@ -446,7 +446,7 @@ function row(m, i) {
   if (mark === 3) markText = 'breaks: format error';
   const cells = [
     ['no', String(i + 1)],
-    ['mark', bits ? 'doubtful' : markText],
+    ['mark', bits ? 'doubtful ' + markText : markText],
     ['text', shown(m.text.subarray(begin, end))],
     ['rec', recordText(i)],
   ];

@@ -38,12 +38,12 @@ def chromium():
     return os.environ.get('CHROMIUM') or shutil.which('chromium') or '/usr/bin/chromium'
 
 
-def start_browser(downloads):
+def start_browser(downloads, size='1280,1000'):
     options = webdriver.ChromeOptions()
     options.binary_location = chromium()
     for flag in ('--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
                  '--disable-background-networking', '--disable-component-update',
-                 '--disable-sync', '--window-size=1280,1000'):
+                 '--disable-sync', '--window-size=' + size):
         options.add_argument(flag)
     # Chromium does not start as root without it; the page's users are not root.
     if hasattr(os, 'geteuid') and os.geteuid() == 0:
@@ -235,14 +235,31 @@ class PageTest(unittest.TestCase):
             # Never a silent empty file: the button is off and the page says why.
             self.assertTrue(self.driver.find_element(By.ID, 'save').get_attribute('disabled'))
             self.assertIn('nothing to save', page.text('save-note'))
-        # The doubts the page lists are the probe's, and each line it names is marked so.
+        self.check_doubts(path, layout)
+        return messages, status, output
+
+    def check_doubts(self, path, layout):
+        """The doubts the page lists are the probe's, and each line it names is marked so."""
+        page = self.page
         report, _ = native_probe(path)
         doubts = page.doubts()
         self.assertEqual(doubts, report_doubts(report, layout))
         for words, (_, lines) in doubts.items():
             for number in lines:
                 self.assertIn(words, page.row(number)['why'], 'line %d' % number)
-        return messages, status, output
+        # So many lines marked with each doubt as the probe counts, the first ones those it names.
+        marked = page.js('const counts = {};'
+                         'result.marks.doubts.forEach((bits, i) => {'
+                         '  for (let kind = 0; bits; ++kind, bits >>>= 1) {'
+                         '    if (!(bits & 1)) continue;'
+                         '    const words = facts.doubt_words[kind];'
+                         '    counts[words] = counts[words] || [0, []];'
+                         '    if (counts[words][0]++ < 5) counts[words][1].push(i + 1);'
+                         '  }'
+                         '});'
+                         'return counts;')
+        self.assertEqual({words: tuple(found) for words, found in marked.items()},
+                         {words: (count, lines) for words, (count, lines) in doubts.items()})
 
     def check_list(self, path, pick=None):
         """The page on a list: the probe's verdict, then the conversion in that layout, or in
@@ -438,6 +455,7 @@ class PageTest(unittest.TestCase):
                  saved_after / native_s, seconds / native_s), file=sys.stderr)
         name, saved = page.save()
         self.assertEqual(saved, read(os.path.join(self.lists, 'n.eco')))
+        self.check_doubts(path, 'A')
         # The last line is in reach.
         page.row(1)
         page.js('const g = document.getElementById("goto"); g.value = 1000000000;'
@@ -450,7 +468,7 @@ class PageTest(unittest.TestCase):
 def screenshot(path, list_path):
     """The page on a list, as docs/web-page.png shows it."""
     downloads = tempfile.mkdtemp()
-    driver = start_browser(downloads)
+    driver = start_browser(downloads, '1500,1000')
     page = Page(driver, downloads)
     page.load('file://' + os.path.join(PAGE, 'index.html'))
     page.open(list_path)
