@@ -187,6 +187,7 @@ template <class Classifier, InputFormat kFormat, bool kTabs>
   char* at = text.data();
   const char* const text_end = text.data() + text.size();
   const char* const last_line = text_end - kReadAhead;
+  // Where the next record goes; null once writing has failed, when the output has no room left.
   char* to = room.begin;
   // Past this, the room may be too small for a record of classified lines.
   char* last_record = room.end - kClassifiedRecordRoom;
@@ -194,8 +195,6 @@ template <class Classifier, InputFormat kFormat, bool kTabs>
   // in layout B half a record.
   std::int64_t records = 0;
   std::int64_t passed_over = 0;
-  // Set once the writer has failed, when the output has no room left.
-  bool write_failed = false;
 
   // Appends the record of `tag` and `description`, which come from the `lines` bytes of text of
   // `Text` and `Next`; false when the output has no room for it, even once flushed.
@@ -207,10 +206,7 @@ template <class Classifier, InputFormat kFormat, bool kTabs>
       if (room.end - to < static_cast<std::ptrdiff_t>(lines + kRecordRoom)) {
         room = next_room(out, to, kOutputRoom);
         to = room.begin;
-        if (to == nullptr) {
-          write_failed = true;
-          return false;
-        }
+        if (to == nullptr) return false;
         last_record = room.end - kClassifiedRecordRoom;
         if (room.end - to < static_cast<std::ptrdiff_t>(lines + kRecordRoom)) return false;
       }
@@ -282,18 +278,15 @@ template <class Classifier, InputFormat kFormat, bool kTabs>
       // The output buffer is full: hand it on, and go on.
       room = next_room(out, to, kOutputRoom);
       to = room.begin;
-      if (to == nullptr) {
-        write_failed = true;
-        break;
-      }
+      if (to == nullptr) break;
       last_record = room.end - kClassifiedRecordRoom;
     }
     if (!with_line<Classifier, kClasses>(at, text_end, take)) {
-      taken.refused = !write_failed;
+      taken.refused = to != nullptr;
       break;
     }
   }
-  if (!write_failed) commit_output(out, to);
+  if (to != nullptr) commit_output(out, to);
   // A record takes two lines in layout B, one elsewhere.
   if (taken.refused && !kTabs) {
     taken.tab_met = holds_tab(at, text_end, kFormat == InputFormat::B ? 2 : 1);

@@ -14,7 +14,7 @@ namespace quillon {
 /// Commits the output up to `to` and returns the new free part, flushed first when fewer than
 /// `bytes` bytes are free: empty when writing has failed. Kept out of the loop, which rarely
 /// needs it.
-OutputRoom next_room(OutputWriter& out, char* to, std::size_t bytes);
+[[gnu::noinline]] OutputRoom next_room(OutputWriter& out, char* to, std::size_t bytes);
 
 /// Whether the `lines` lines at `at`, which the fast way did not take, hold a tab.
 bool holds_tab(const char* at, const char* text_end, int lines);
