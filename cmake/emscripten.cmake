@@ -20,8 +20,6 @@ if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "emscripten's Emscripten.cmake not found beside ${QUILLON_EMCC}")
 endif()
 
-# WebAssembly has no fast way of its own, no GoogleTest and no use for the hardening of a
-# native program.
-set(QUILLON_FAST_WAY OFF CACHE BOOL "" FORCE)
-set(QUILLON_HARDEN OFF CACHE BOOL "" FORCE)
+# WebAssembly has no fast way of its own, and no GoogleTest.
+set(QUILLON_FAST_WAY OFF CACHE STRING "" FORCE)
 set(QUILLON_BUILD_TESTS OFF CACHE BOOL "" FORCE)

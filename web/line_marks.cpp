@@ -1,6 +1,6 @@
 #include "web/line_marks.h"
 
-#include "driver/files.h"
+#include "platform/files.h"
 #include "web/probe_view.h"
 
 namespace quillon {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "driver/files.h"
+#include "platform/files.h"
 #include "probe/doubts.h"
 #include "probe/probe.h"
 #include "probe/verdict.h"

@@ -2,8 +2,8 @@
 # The web page's browser tests (page_test.py) in Debian's headless Chromium:
 #   tests/web/run.sh PAGE QUILLON QUILLON_PROBE EXAMPLES [MAKE_LIST]
 # PAGE is the page built by the emscripten toolchain (its build's page/ folder), QUILLON and
-# QUILLON_PROBE the native programs of the same tree; with MAKE_LIST (quillon_make_list) a 50 MiB
-# list is converted in the page too. Exits 77 (skipped), saying which package is missing, where
+# QUILLON_PROBE the native programs of the same tree; with MAKE_LIST (quillon_make_list), once
+# built, a 50 MiB list is converted in the page too. Exits 77 (skipped), saying which package is missing, where
 # the page could not be built or the browser cannot be driven.
 set -eu
 page=$1
@@ -28,7 +28,8 @@ python=${PYTHON:-/usr/bin/python3}
 [ -x "$python" ] || python=python3
 "$python" -c 'import selenium' 2>/dev/null || skip python3-selenium "the browser cannot be driven"
 
-if [ $# -ge 5 ]; then
+# The list maker is built only when asked for (its target quillon_make_list).
+if [ $# -ge 5 ] && [ -x "$5" ]; then
   QUILLON_MAKE_LIST=$5
   export QUILLON_MAKE_LIST
 fi
