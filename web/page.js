@@ -442,8 +442,8 @@ function row(m, i) {
   const words = doubtWords(bits);
   if (m.marks[i] & kPiece) words.push('a piece of a line over 998 bytes');
   if (m.marks[i] & kCutAtZero) words.push('a zero byte ended this line: the bytes after it are lost');
-  let markText = kMarkNames[mark];
-  if (mark === 3) markText = 'breaks: format error';
+  const markText = kMarkNames[mark];
+  if (mark === 3) words.unshift('the format error: the conversion stops at this line');
   const cells = [
     ['no', String(i + 1)],
     ['mark', bits ? 'doubtful ' + markText : markText],
@@ -481,9 +481,12 @@ function endRow(number) {
   element.append(Object.assign(document.createElement('span'), {className: 'no',
                                                                 textContent: String(number)}),
                  Object.assign(document.createElement('span'), {className: 'mark',
-                                                                textContent: 'breaks: format error'}),
+                                                                textContent: 'breaks'}),
                  Object.assign(document.createElement('span'), {className: 'text',
-                   textContent: '(the end of the list: the last tag has no description line)'}));
+                   textContent: '(the end of the list)'}),
+                 Object.assign(document.createElement('span'), {className: 'rec'}),
+                 Object.assign(document.createElement('span'), {className: 'why',
+                   textContent: 'the format error: the last tag has no description line'}));
   return element;
 }
 
