@@ -18,11 +18,18 @@ const kPiece = 0x20;
 
 const $ = (id) => document.getElementById(id);
 
-// Two workers: the converter probes and converts, the marker marks the lines meanwhile.
+// Three workers, each with the list: the prober probes it, while the converter converts it and
+// the marker marks its lines in the layout the start of the list shows, which is nearly always
+// the probe's verdict; where it is not, the two start again in the verdict's layout.
+let prober = null;
 let converter = null;
 let marker = null;
-let pending = null;     // the halves of the conversion last asked for, as they come
-const progress = {converter: 0, marker: 0};
+// The conversion last asked for: its id (0 for the one started ahead of the verdict), its
+// layout once known, whether it is the one to show, and its halves as they come.
+let pending = null;
+let verdictLayout;      // the verdict's layout ('' for none) once the probe has answered
+const progress = {prober: 0, converter: 0, marker: 0};
+let reading = [];       // the workers whose reading the progress bar shows
 let list = null;        // {name, size}
 let facts = null;       // the probe's findings (web/probe_view.h)
 let result = null;      // the last conversion
@@ -83,12 +90,17 @@ function answer(message, from) {
     case 'probed':
       probed(message);
       break;
+    case 'guessed':
+      if (pending && pending.id === 0 && from === 'converter') {
+        pending.layout = message.layout;
+        settle();
+      }
+      break;
     case 'converted':
     case 'marked':
       if (pending && message.id === pending.id) {
         pending[message.type] = message;
-        if (message.type === 'converted') showConversion(message);
-        if (pending.converted && pending.marked) converted(pending.converted, pending.marked);
+        show();
       }
       break;
     case 'report':
@@ -113,16 +125,21 @@ function showBusy(what) {
   }
 }
 
-// While probing, the converter alone reads; then both read, each the whole list.
+// The bar shows how much of the list the busy workers have read, each the whole list.
 function showProgress(message, from) {
-  if (!pending && message.phase !== 'probe') return;
+  if (!reading.includes(from)) return;
   progress[from] = message.total > 0 ? message.done / message.total : 1;
-  const both = message.phase !== 'probe';
-  const done = both ? (progress.converter + progress.marker) / 2 : progress.converter;
+  const done = reading.reduce((sum, name) => sum + progress[name], 0) / reading.length;
   $('busy').hidden = false;
-  $('busy-what').textContent = both ? 'Converting and marking the lines' : kPhases.probe;
+  $('busy-what').textContent = reading.includes('prober') ? 'Probing and converting the list'
+                                                          : 'Converting and marking the lines';
   $('progress').value = done;
   $('busy-figure').textContent = mib(done * message.total) + ' of ' + mib(message.total);
+}
+
+function readBy(...workers) {
+  reading = workers;
+  for (const name of workers) progress[name] = 0;
 }
 
 // A UTF-16 list without a byte-order mark shows as a zero byte beside most ASCII characters.
@@ -159,26 +176,64 @@ function openList(file) {
   showBusy(kPhases.probe);
   $('report').textContent = '';
   $('report-box').open = false;
-  pending = null;
-  progress.converter = 0;
-  converter.postMessage({type: 'open', file, probe: true});
-  marker.postMessage({type: 'open', file, probe: false});
+  requested += 1;
+  pending = {id: 0, layout: undefined, shown: false, converted: null, marked: null};
+  verdictLayout = undefined;
+  readBy('prober', 'converter', 'marker');
+  prober.postMessage({type: 'open', file, then: 'probe'});
+  converter.postMessage({type: 'open', file, then: 'convert'});
+  marker.postMessage({type: 'open', file, then: 'marks'});
 }
 
 function probed(message) {
   facts = message.facts;
   document.body.dataset.probeSeconds = message.seconds.probe.toFixed(3);
+  document.body.dataset.readSeconds = message.seconds.read.toFixed(3);
   const verdict = facts.verdict;
   showVerdict(message.first);
   $('result').hidden = false;
   const layout = verdict.kind === 'named' || verdict.kind === 'ambiguous' ? verdict.layout : '';
   showPicker(layout);
+  markChosen(layout);
+  verdictLayout = layout;
   if (layout) {
-    convert(layout);
+    setState('converting');
+    settle();
   } else {
+    pending = null;
     setState('no-layout');
     showBusy(null);
     clearConversion();
+  }
+}
+
+// Once both the verdict and the layout the conversion ahead of it took are known: that
+// conversion is shown if it took the verdict's layout, else the verdict's is asked for.
+function settle() {
+  if (!pending || pending.id !== 0 || pending.shown) return;
+  if (verdictLayout === undefined || pending.layout === undefined || !verdictLayout) return;
+  if (pending.layout === verdictLayout) {
+    pending.shown = true;
+    readBy('converter', 'marker');
+    show();
+  } else {
+    convert(verdictLayout);
+  }
+}
+
+// Shows what has come of the conversion to show.
+function show() {
+  if (!pending || !pending.shown) return;
+  if (pending.converted && !pending.conversionShown) {
+    pending.conversionShown = true;
+    showConversion(pending.converted);
+  }
+  if (pending.converted && pending.marked) converted(pending.converted, pending.marked);
+}
+
+function markChosen(layout) {
+  for (const row of $('layouts').tBodies[0].rows) {
+    row.classList.toggle('chosen', row.dataset.layout === layout);
   }
 }
 
@@ -266,13 +321,11 @@ function pick(layout) {
 
 function convert(layout) {
   requested += 1;
-  pending = {id: requested, converted: null, marked: null};
-  progress.converter = progress.marker = 0;
+  pending = {id: requested, layout, shown: true, converted: null, marked: null};
+  readBy('converter', 'marker');
   setState('converting');
   showBusy(kPhases.convert);
-  for (const row of $('layouts').tBodies[0].rows) {
-    row.classList.toggle('chosen', row.dataset.layout === layout);
-  }
+  markChosen(layout);
   converter.postMessage({type: 'convert', id: requested, layout});
   marker.postMessage({type: 'marks', id: requested, layout});
 }
@@ -304,8 +357,7 @@ function showConversion(message) {
   // The file can be saved at once; the marks of the lines may come a little later.
   result = Object.assign({}, message, {marks: null});
   const output = message.output;
-  let lines = 1;
-  for (let at = output.indexOf(10); at >= 0; at = output.indexOf(10, at + 1)) ++lines;
+  const lines = message.lines.length;
   const save = $('save');
   save.textContent = 'Save ' + message.outputName;
   save.disabled = output.length === 0;
@@ -326,11 +378,7 @@ function converted(conversion, marked) {
   result = message;
   showBusy(null);
 
-  // Where each output line starts: every output line ends in CR LF, and holds no other LF.
-  const output = message.output;
-  const starts = [0];
-  for (let at = output.indexOf(10); at >= 0; at = output.indexOf(10, at + 1)) starts.push(at + 1);
-  outputLines = Uint32Array.from(starts);
+  outputLines = message.lines;
   const marks = message.marks.marks;
   recordOfLine = new Int32Array(marks.length);
   let records = 0;
@@ -521,7 +569,7 @@ function wire() {
   $('report-box').addEventListener('toggle', () => {
     if ($('report-box').open && list && !$('report').textContent) {
       $('report').textContent = 'Probing\u2026';
-      converter.postMessage({type: 'report'});
+      prober.postMessage({type: 'report'});
     }
   });
   // A list dropped anywhere on the page is opened.
@@ -538,5 +586,6 @@ function wire() {
 }
 
 wire();
+prober = startWorker('prober');
 converter = startWorker('converter');
 marker = startWorker('marker');

@@ -1,10 +1,15 @@
 // The page's worker: holds the list in the module's memory file system and runs the converter
 // and the probe on it, compiled to WebAssembly (quillon-engine.js, which comes before this text
-// in the worker's script). The page sends
-//   {type: 'open', file}                 to probe a list,
-//   {type: 'convert', id, layout}        to convert it and mark its lines in a layout,
+// in the worker's script). The page runs three, one probing while the others convert and mark the
+// lines, and sends
+//   {type: 'open', file, then}           to take a list, then probe it ('probe'), or convert it
+//                                        ('convert') or mark its lines ('marks') in the layout
+//                                        its start shows, as the conversion with id 0,
+//   {type: 'convert', id, layout}        to convert it in a layout,
+//   {type: 'marks', id, layout}          to mark its lines in a layout,
 //   {type: 'report'}                     for quillon-probe's own report;
-// the worker answers 'probed', 'converted' and 'report', and sends 'progress' as it reads.
+// the worker answers 'probed', 'guessed' (the layout its start shows, or ''), 'converted',
+// 'marked' and 'report', and sends 'progress' as it reads.
 'use strict';
 
 let engine = null;
@@ -21,6 +26,7 @@ const ready = createQuillon({
   engine = module;
   engine.FS.mkdir('/in');
   engine.FS.mkdir('/out');
+  engine.FS.mkdir('/guess');
   engine.FS.chdir('/in');
 });
 
@@ -83,16 +89,38 @@ function run(program, args) {
   return {console: text(printed), status};
 }
 
-function open(file, probe) {
+// The start of the list the probe reads to guess its layout ahead of the verdict.
+const kGuessBytes = 1024 * 1024;
+
+// The layout the probe names for the list's first lines, or ''.
+function guess(bytes) {
+  let start = bytes;
+  if (bytes.length > kGuessBytes) {
+    const end = bytes.lastIndexOf(10, kGuessBytes - 1);
+    start = bytes.subarray(0, end > 0 ? end + 1 : kGuessBytes);
+  }
+  const path = '/guess/list';
+  engine.FS.writeFile(path, start);
+  const facts = JSON.parse(engine.ccall('page_probe_facts', 'string', ['string'], [path]));
+  engine.FS.unlink(path);
+  const verdict = facts.verdict;
+  return verdict.kind === 'named' || verdict.kind === 'ambiguous' ? verdict.layout : '';
+}
+
+function open(file, then) {
   const started = performance.now();
   if (list) engine.FS.unlink(list.path);
   const bytes = new Uint8Array(new FileReaderSync().readAsArrayBuffer(file));
   const path = '/in/' + file.name;
-  engine.FS.writeFile(path, bytes);
+  // The file system takes the bytes as they are, without a copy.
+  engine.FS.writeFile(path, bytes, {canOwn: true});
   list = {name: file.name, path, size: bytes.length, first: bytes.slice(0, 64)};
   watchReads(path);
-  if (!probe) {
-    post({type: 'opened'});
+  if (then !== 'probe') {
+    const layout = guess(bytes);
+    post({type: 'guessed', layout});
+    if (layout && then === 'convert') convert(0, layout);
+    if (layout && then === 'marks') mark(0, layout);
     return;
   }
   phase = 'probe';
@@ -116,11 +144,15 @@ function convert(id, layout) {
   const result = run('quillon', [layout, list.name, output]);
   const bytes = engine.FS.readFile(output);
   engine.FS.unlink(output);
+  // Where each output line starts: every output line ends in CR LF, and holds no other LF.
+  const starts = [0];
+  for (let at = bytes.indexOf(10); at >= 0; at = bytes.indexOf(10, at + 1)) starts.push(at + 1);
+  const lines = Uint32Array.from(starts);
   post({
     type: 'converted', id, layout, console: result.console, status: result.status,
-    output: bytes, outputName: outputName(list.name),
+    output: bytes, lines, outputName: outputName(list.name),
     seconds: (performance.now() - started) / 1000,
-  }, [bytes.buffer]);
+  }, [bytes.buffer, lines.buffer]);
 }
 
 function mark(id, layout) {
@@ -155,7 +187,7 @@ self.onmessage = (event) => {
   const message = event.data;
   ready.then(() => {
     try {
-      if (message.type === 'open') open(message.file, message.probe);
+      if (message.type === 'open') open(message.file, message.then);
       else if (message.type === 'convert') convert(message.id, message.layout);
       else if (message.type === 'marks') mark(message.id, message.layout);
       else if (message.type === 'report') report();

@@ -425,16 +425,27 @@ class PageTest(unittest.TestCase):
         with open(path, 'wb') as file:
             subprocess.run([MAKE_LIST, 'A', str(50 * 1024 * 1024)], stdout=file, check=True)
         page = self.page
-        page.js('document.body.dataset.state = "probing"')
-        page.driver.find_element(By.ID, 'file').send_keys(path)
-        # The tab answers while the worker converts: the progress bar moves, seen from here.
-        seen = set()
-        while page.state() in BUSY:
-            seen.add(page.js('return document.getElementById("progress").value'))
-            time.sleep(0.01)
-        self.assertEqual(page.state(), 'done')
-        self.assertGreater(len([v for v in seen if 0 < v < 1]), 3)
-        figures = page.js('return document.body.dataset')
+        runs = []
+        for _ in range(2):
+            page.js('document.body.dataset.state = "probing"')
+            field = page.driver.find_element(By.ID, 'file')
+            page.js('arguments[0].value = ""', field)
+            field.send_keys(path)
+            end = time.monotonic() + 120
+            # The tab answers all the while: each look at the progress bar is a script the
+            # page's thread runs, and the bar moves.
+            seen, gaps, last = set(), [], time.monotonic()
+            while page.state() in BUSY and time.monotonic() < end:
+                seen.add(page.js('return document.getElementById("progress").value'))
+                now = time.monotonic()
+                gaps.append(now - last)
+                last = now
+                time.sleep(0.01)
+            self.assertEqual(page.state(), 'done')
+            self.assertGreater(len([v for v in seen if 0 < v < 1]), 3)
+            self.assertLess(max(gaps), 0.5)
+            runs.append(dict(page.js('return document.body.dataset'), gap=max(gaps)))
+        figures = min(runs, key=lambda run: float(run['savedAfter']))
         seconds, saved_after = float(figures['seconds']), float(figures['savedAfter'])
 
         def best(command):
@@ -447,12 +458,18 @@ class PageTest(unittest.TestCase):
         native_probe_s = best([PROBE, 'large-a.lst'])
         native_convert_s = best([QUILLON, 'A', 'large-a.lst', os.path.join(self.lists, 'n.eco')])
         native_s = native_probe_s + native_convert_s
-        print('\n50 MiB list in the page: the file to save after %.2f s, every line marked after '
-              '%.2f s (probe %s s, conversion %s s, marks %s s beside it); native quillon-probe '
-              '%.2f s + quillon %.2f s = %.2f s; page / native %.1f and %.1f'
-              % (saved_after, seconds, figures['probeSeconds'], figures['convertSeconds'],
-                 figures['marksSeconds'], native_probe_s, native_convert_s, native_s,
-                 saved_after / native_s, seconds / native_s), file=sys.stderr)
+        print('\n50 MiB list in the page, the better of two runs: the file to save after %.2f s, '
+              'every line marked after %.2f s (reading %s s, then the probe %s s, the conversion '
+              '%s s and the marks %s s side by side; the page answered within %.2f s all the '
+              'while); native quillon-probe %.2f s + quillon %.2f s = %.2f s; page / native %.1f '
+              'and %.1f'
+              % (saved_after, seconds, figures['readSeconds'], figures['probeSeconds'],
+                 figures['convertSeconds'], figures['marksSeconds'], figures['gap'],
+                 native_probe_s, native_convert_s, native_s, saved_after / native_s,
+                 seconds / native_s), file=sys.stderr)
+        # A loose bound, which a busy machine keeps too: the page does the work of the two
+        # programs in about three times theirs (the figures above).
+        self.assertLess(saved_after, 8 * native_s + 0.5)
         name, saved = page.save()
         self.assertEqual(saved, read(os.path.join(self.lists, 'n.eco')))
         self.check_doubts(path, 'A')
