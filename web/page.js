@@ -82,6 +82,15 @@ function startWorker(name) {
   return worker;
 }
 
+function startWorkers() {
+  for (const worker of [prober, converter, marker]) {
+    if (worker) worker.terminate();
+  }
+  prober = startWorker('prober');
+  converter = startWorker('converter');
+  marker = startWorker('marker');
+}
+
 function answer(message, from) {
   switch (message.type) {
     case 'progress':
@@ -109,7 +118,10 @@ function answer(message, from) {
     case 'failed':
       setState('error');
       showBusy(null);
-      notice('The converter failed: ' + message.message);
+      pending = null;
+      notice('The converter failed: ' + message.message + '. Open the list again, or a smaller ' +
+             'one.');
+      startWorkers();  // a module that failed may not run again
       break;
   }
 }
@@ -586,6 +598,4 @@ function wire() {
 }
 
 wire();
-prober = startWorker('prober');
-converter = startWorker('converter');
-marker = startWorker('marker');
+startWorkers();

@@ -312,6 +312,10 @@ class PageTest(unittest.TestCase):
             'utf8-mark-crlf.lst': (b'\xef\xbb\xbf"AFRICA",General talk\r\n"BBS",Boards\r\n', None),
             # A line over the line limit comes back in pieces.
             'long-line-a.lst': (b'LONG ... ' + b'x' * 1200 + b'\nSHORT ... one\n', 'A'),
+            # Over a mebibyte in layout A, where the page starts converting in A ahead of the
+            # verdict, until the last line, which only C reads: the verdict, and the file, are C's.
+            'late-c.lst': (b''.join(b'AREA%d ..... Echo %d\n' % (n, n) for n in range(60000)) +
+                           b'AB ...\n', None),
             'zero-byte-c.lst': (b'AFRICA "General"\nBBS\x00 "Boards"\n' +
                                 b''.join(b'ECHO%d "Echo %d"\n' % (n, n) for n in range(12)), 'C'),
         }
