@@ -194,5 +194,9 @@ self.onmessage = (event) => {
     } catch (error) {
       post({type: 'failed', message: String(error && error.message || error)});
     }
+  }, (error) => {
+    // A browser without WebAssembly, or without its SIMD, cannot compile the module.
+    post({type: 'failed', message: 'this browser cannot run the converter (' +
+                                   String(error && error.message || error) + ')'});
   });
 };
