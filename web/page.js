@@ -30,6 +30,7 @@ let pending = null;
 let verdictLayout;      // the verdict's layout ('' for none) once the probe has answered
 const progress = {prober: 0, converter: 0, marker: 0};
 let reading = [];       // the workers whose reading the progress bar shows
+let broken = '';        // why the workers could not start
 let list = null;        // {name, size}
 let facts = null;       // the probe's findings (web/probe_view.h)
 let result = null;      // the last conversion
@@ -75,14 +76,17 @@ function startWorker(name) {
   const worker = new Worker(URL.createObjectURL(blob));
   worker.onmessage = (event) => answer(event.data, name);
   worker.onerror = (event) => {
+    broken = 'The converter could not start in this browser: ' +
+             (event.message || 'no reason given') + '.';
     setState('error');
     showBusy(null);
-    notice('The converter could not start in this browser: ' + (event.message || 'no reason given'));
+    notice(broken);
   };
   return worker;
 }
 
 function startWorkers() {
+  broken = '';
   for (const worker of [prober, converter, marker]) {
     if (worker) worker.terminate();
   }
@@ -165,6 +169,11 @@ function looksUtf16(first) {
 
 function openList(file) {
   if (!file) return;
+  if (broken) {
+    setState('error');
+    notice(broken);
+    return;
+  }
   notice('');
   $('result').hidden = true;
   $('save').disabled = true;

@@ -380,6 +380,18 @@ class PageTest(unittest.TestCase):
         self.assertEqual(page.pick('A'), 'done')
         self.check_conversion(path, 'A')
 
+    def test_a_browser_without_webassembly(self):
+        page = self.page
+        page.js('quillonWorkerSource = "self.WebAssembly = undefined;\\n" + quillonWorkerSource;'
+                'startWorkers()')
+        try:
+            page.open(os.path.join(EXAMPLES, 'layout-a.lst'))
+            self.assertEqual(page.state(), 'error')
+            self.assertIn('could', page.text('notice'))
+            self.assertIn('converter', page.text('notice'))
+        finally:
+            page.load(self.url)
+
     def test_probe_report_word_for_word(self):
         page = self.page
         for name in ('layout-b.lst', 'layout-a-utf16.lst'):
