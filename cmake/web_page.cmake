@@ -5,7 +5,7 @@
 set(QUILLON_WEB_PAGE "" CACHE PATH "The built web page to install and test (a build's page/)")
 if(QUILLON_WEB_PAGE AND NOT EMSCRIPTEN)
   if(NOT EXISTS "${QUILLON_WEB_PAGE}/index.html")
-    message(WARNING "QUILLON_WEB_PAGE=${QUILLON_WEB_PAGE} holds no index.html: build the page first")
+    message(WARNING "${QUILLON_WEB_PAGE} holds no index.html: build the page first")
   endif()
   install(DIRECTORY "${QUILLON_WEB_PAGE}/" DESTINATION ${CMAKE_INSTALL_DATADIR}/quillon/web
     FILES_MATCHING PATTERN "*.html" PATTERN "*.css" PATTERN "*.js")

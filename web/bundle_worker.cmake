@@ -8,4 +8,5 @@ string(REPLACE "\\" "\\\\" text "${text}")
 string(REPLACE "\"" "\\\"" text "${text}")
 string(REPLACE "\r" "\\r" text "${text}")
 string(REPLACE "\n" "\\n" text "${text}")
-file(WRITE "${OUTPUT}" "// Made by the build from quillon-engine.js and worker.js.\nvar quillonWorkerSource = \"${text}\";\n")
+file(WRITE "${OUTPUT}" "// Made by the build from quillon-engine.js and worker.js.\n"
+                      "var quillonWorkerSource = \"${text}\";\n")

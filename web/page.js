@@ -510,7 +510,9 @@ function row(m, i) {
   if (end > begin && m.text[end - 1] === 10) --end;
   const words = doubtWords(bits);
   if (m.marks[i] & kPiece) words.push('a piece of a line over 998 bytes');
-  if (m.marks[i] & kCutAtZero) words.push('a zero byte ended this line: the bytes after it are lost');
+  if (m.marks[i] & kCutAtZero) {
+    words.push('a zero byte ended this line: the bytes after it are lost');
+  }
   const markText = kMarkNames[mark];
   if (mark === 3) words.unshift('the format error: the conversion stops at this line');
   const cells = [

@@ -351,6 +351,13 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(page.pick(layout), 'done')
                 self.assertEqual(page.layout(), layout)
                 self.check_conversion(path, layout)
+        # Picked one after the other before either is done: the last one is shown.
+        page.js('document.body.dataset.state = "converting"')
+        for layout in ('F', 'C'):
+            radio = 'input[name=layout][value=%s]' % layout
+            self.driver.find_element(By.CSS_SELECTOR, radio).click()
+        self.assertEqual(page.settle(), 'done')
+        self.check_conversion(path, 'C')
 
     def test_lists_the_page_refuses(self):
         page = self.page

@@ -3,8 +3,8 @@
 #   tests/web/run.sh PAGE QUILLON QUILLON_PROBE EXAMPLES [MAKE_LIST]
 # PAGE is the page built by the emscripten toolchain (its build's page/ folder), QUILLON and
 # QUILLON_PROBE the native programs of the same tree; with MAKE_LIST (quillon_make_list), once
-# built, a 50 MiB list is converted in the page too. Exits 77 (skipped), saying which package is missing, where
-# the page could not be built or the browser cannot be driven.
+# built, a 50 MiB list is converted in the page too. Exits 77 (skipped), saying which package is
+# missing, where the page could not be built or the browser cannot be driven.
 set -eu
 page=$1
 here=$(cd "$(dirname "$0")" && pwd)
