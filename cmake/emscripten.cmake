@@ -2,9 +2,10 @@
 # emscripten (package emscripten), the general way alone:
 #   cmake -S . -B build-web -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake
 #   cmake --build build-web
-# The page lands in build-web/web/. Where node is not Debian's, emscripten's acorn is found
-# with NODE_PATH=/usr/share/nodejs.
-find_program(QUILLON_EMCC emcc PATHS /usr/bin /usr/lib/emscripten NO_CACHE)
+# The page lands in build-web/quillon-web/ (and build-web/quillon-web.zip, with the target
+# quillon_web_zip). Where node is not Debian's, emscripten's acorn is found with
+# NODE_PATH=/usr/share/nodejs.
+find_program(QUILLON_EMCC emcc PATHS /usr/bin /usr/lib/emscripten)
 if(NOT QUILLON_EMCC)
   message(FATAL_ERROR "emcc not found (Debian: apt-get install emscripten)")
 endif()

@@ -1,8 +1,9 @@
 # The web page in a native build: where QUILLON_WEB_PAGE names the page built by the emscripten
-# toolchain (cmake/emscripten.cmake; its build's page/ folder), the page is installed under
+# toolchain (cmake/emscripten.cmake; its build's quillon-web/), the page is installed under
 # share/quillon/web, and so shipped in the Debian package, and its browser tests run against
 # this build's programs. Included by CMakeLists.txt after the programs and the tests.
-set(QUILLON_WEB_PAGE "" CACHE PATH "The built web page to install and test (a build's page/)")
+set(QUILLON_WEB_PAGE "" CACHE PATH
+  "The built web page to install and test (a build's quillon-web/)")
 if(QUILLON_WEB_PAGE AND NOT EMSCRIPTEN)
   if(NOT EXISTS "${QUILLON_WEB_PAGE}/index.html")
     message(WARNING "${QUILLON_WEB_PAGE} holds no index.html: build the page first")

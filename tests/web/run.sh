@@ -1,7 +1,7 @@
 #!/bin/sh
 # The web page's browser tests (page_test.py) in Debian's headless Chromium:
 #   tests/web/run.sh PAGE QUILLON QUILLON_PROBE EXAMPLES [MAKE_LIST]
-# PAGE is the page built by the emscripten toolchain (its build's page/ folder), QUILLON and
+# PAGE is the page built by the emscripten toolchain (its build's quillon-web/), QUILLON and
 # QUILLON_PROBE the native programs of the same tree; with MAKE_LIST (quillon_make_list), once
 # built, a 50 MiB list is converted in the page too. Exits 77 (skipped), saying which package is
 # missing, where the page could not be built or the browser cannot be driven.
