@@ -24,8 +24,9 @@ const $ = (id) => document.getElementById(id);
 let prober = null;
 let converter = null;
 let marker = null;
-// The conversion last asked for: its id (0 for the one started ahead of the verdict), its
-// layout once known, whether it is the one to show, and its halves as they come.
+// The conversion last asked for: its id, the id of the list it is of, its layout once known,
+// whether it is the one to show (not yet for the one started ahead of the verdict), and its
+// halves as they come. Answers about another list or conversion are stale, and let be.
 let pending = null;
 let verdictLayout;      // the verdict's layout ('' for none) once the probe has answered
 const progress = {prober: 0, converter: 0, marker: 0};
@@ -101,10 +102,10 @@ function answer(message, from) {
       showProgress(message, from);
       break;
     case 'probed':
-      probed(message);
+      if (pending && message.id === pending.list) probed(message);
       break;
     case 'guessed':
-      if (pending && pending.id === 0 && from === 'converter') {
+      if (pending && message.id === pending.id && from === 'converter') {
         pending.layout = message.layout;
         settle();
       }
@@ -198,12 +199,14 @@ function openList(file) {
   $('report').textContent = '';
   $('report-box').open = false;
   requested += 1;
-  pending = {id: 0, layout: undefined, shown: false, converted: null, marked: null};
+  const id = requested;
+  pending = {id, list: id, ahead: true, layout: undefined, shown: false, converted: null,
+             marked: null};
   verdictLayout = undefined;
   readBy('prober', 'converter', 'marker');
-  prober.postMessage({type: 'open', file, then: 'probe'});
-  converter.postMessage({type: 'open', file, then: 'convert'});
-  marker.postMessage({type: 'open', file, then: 'marks'});
+  prober.postMessage({type: 'open', id, file, then: 'probe'});
+  converter.postMessage({type: 'open', id, file, then: 'convert'});
+  marker.postMessage({type: 'open', id, file, then: 'marks'});
 }
 
 function probed(message) {
@@ -231,7 +234,7 @@ function probed(message) {
 // Once both the verdict and the layout the conversion ahead of it took are known: that
 // conversion is shown if it took the verdict's layout, else the verdict's is asked for.
 function settle() {
-  if (!pending || pending.id !== 0 || pending.shown) return;
+  if (!pending || !pending.ahead || pending.shown) return;
   if (verdictLayout === undefined || pending.layout === undefined || !verdictLayout) return;
   if (pending.layout === verdictLayout) {
     pending.shown = true;
@@ -342,7 +345,8 @@ function pick(layout) {
 
 function convert(layout) {
   requested += 1;
-  pending = {id: requested, layout, shown: true, converted: null, marked: null};
+  pending = {id: requested, list: pending ? pending.list : 0, ahead: false, layout, shown: true,
+             converted: null, marked: null};
   readBy('converter', 'marker');
   setState('converting');
   showBusy(kPhases.convert);

@@ -2,9 +2,9 @@
 // and the probe on it, compiled to WebAssembly (quillon-engine.js, which comes before this text
 // in the worker's script). The page runs three, one probing while the others convert and mark the
 // lines, and sends
-//   {type: 'open', file, then}           to take a list, then probe it ('probe'), or convert it
+//   {type: 'open', id, file, then}       to take a list, then probe it ('probe'), or convert it
 //                                        ('convert') or mark its lines ('marks') in the layout
-//                                        its start shows, as the conversion with id 0,
+//                                        its start shows, as the conversion `id`,
 //   {type: 'convert', id, layout}        to convert it in a layout,
 //   {type: 'marks', id, layout}          to mark its lines in a layout,
 //   {type: 'report'}                     for quillon-probe's own report;
@@ -107,7 +107,7 @@ function guess(bytes) {
   return verdict.kind === 'named' || verdict.kind === 'ambiguous' ? verdict.layout : '';
 }
 
-function open(file, then) {
+function open(id, file, then) {
   const started = performance.now();
   if (list) engine.FS.unlink(list.path);
   const bytes = new Uint8Array(new FileReaderSync().readAsArrayBuffer(file));
@@ -118,16 +118,16 @@ function open(file, then) {
   watchReads(path);
   if (then !== 'probe') {
     const layout = guess(bytes);
-    post({type: 'guessed', layout});
-    if (layout && then === 'convert') convert(0, layout);
-    if (layout && then === 'marks') mark(0, layout);
+    post({type: 'guessed', id, layout});
+    if (layout && then === 'convert') convert(id, layout);
+    if (layout && then === 'marks') mark(id, layout);
     return;
   }
   phase = 'probe';
   lastReport = 0;
   const read = performance.now();
   const facts = JSON.parse(engine.ccall('page_probe_facts', 'string', ['string'], [path]));
-  post({type: 'probed', facts, first: list.first,
+  post({type: 'probed', id, facts, first: list.first,
         seconds: {read: (read - started) / 1000, probe: (performance.now() - read) / 1000}});
 }
 
@@ -187,7 +187,7 @@ self.onmessage = (event) => {
   const message = event.data;
   ready.then(() => {
     try {
-      if (message.type === 'open') open(message.file, message.then);
+      if (message.type === 'open') open(message.id, message.file, message.then);
       else if (message.type === 'convert') convert(message.id, message.layout);
       else if (message.type === 'marks') mark(message.id, message.layout);
       else if (message.type === 'report') report();

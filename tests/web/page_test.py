@@ -399,6 +399,19 @@ class PageTest(unittest.TestCase):
         finally:
             page.load(self.url)
 
+    def test_a_list_opened_over_another(self):
+        # The first list is still being read when the second comes: the page shows the second.
+        first = self.write('first.lst', b''.join(b'AREA%d ..... Echo %d\n' % (n, n)
+                                                 for n in range(1000000)))
+        page = self.page
+        page.js('document.body.dataset.state = "probing"')
+        field = self.driver.find_element(By.ID, 'file')
+        page.js('arguments[0].value = ""', field)
+        field.send_keys(first)
+        page.js('arguments[0].value = ""', field)
+        self.check_list(os.path.join(EXAMPLES, 'layout-b.lst'))
+        self.assertIn('layout-b.lst', page.text('list-name'))
+
     def test_probe_report_word_for_word(self):
         page = self.page
         for name in ('layout-b.lst', 'layout-a-utf16.lst'):
