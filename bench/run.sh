@@ -24,8 +24,12 @@
 # The lists and outputs go to a new folder under $QUILLON_BENCH_DIR (default: the system's
 # temporary folder). On a disk, replacing and writing a 256 MiB output costs more than converting
 # it, for dd as for quillon; on tmpfs (QUILLON_BENCH_DIR=/dev/shm) the figures show the
-# conversion itself.
+# conversion itself. The build trees are $QUILLON_BENCH_BUILD (default: build-bench in the
+# source) and the same name with -sse2 and -general. The figures also go to docs/performance.md
+# (bench/page.sh), a section for the timings and one for --callgrind.
 set -euo pipefail
+source "$(dirname "$0")/page.sh"
+page_command "$@"
 
 callgrind=false
 if [ "${1:-}" = "--callgrind" ]; then
@@ -35,17 +39,19 @@ fi
 mib=${1:-256}
 rounds=${2:-7}
 top=$(cd "$(dirname "$0")/.." && pwd)
-build="$top/build-bench"
+build=${QUILLON_BENCH_BUILD:-$top/build-bench}
 layouts="A B C D E F"
 
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF >/dev/null
+# Each build puts its programs at its top, wherever the sources' folders place them.
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF \
+  -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target quillon quillon-probe quillon_make_list \
   quillon_copy_lines quillon_startup >/dev/null
 quillon="$build/quillon"
 # The same program with SSE2 alone, and with the general way alone.
 for way in sse2:-DQUILLON_FAST_WAY=SSE2 general:-DQUILLON_FAST_WAY=OFF; do
   cmake -S "$top" -B "$build-${way%%:*}" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF \
-    "${way#*:}" >/dev/null
+    -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$build-${way%%:*}" "${way#*:}" >/dev/null
   cmake --build "$build-${way%%:*}" -j "$(nproc)" --target quillon >/dev/null
 done
 sse2="$build-sse2/quillon"
@@ -69,6 +75,7 @@ if $callgrind; then
   bytes=$((4 * 1024 * 1024))
   : > "$work/empty.lst"
   empty=$(instructions "$quillon" A "$work/empty.lst" "$work/out.eco")
+  {
   echo "user instructions per input byte, 4 MiB lists, $empty for an empty list subtracted"
   echo "(the program as built, then with SSE2 alone, then with the general way alone)"
   printf '%-9s %14s %10s %10s %10s\n' layout instructions "per byte" "SSE2" "general"
@@ -87,6 +94,8 @@ if $callgrind; then
       -v s="$size" 'BEGIN { printf "%-9s %14d %10.2f %10.2f %10.2f\n", l, n - e, (n - e) / s,
                             (a - e) / s, (p - e) / s }'
   done
+  } | tee "$work/report"
+  page_section "run.sh callgrind" "$work/report"
   exit 0
 fi
 
@@ -164,6 +173,7 @@ for round in $(seq "$rounds"); do
   fi
 done
 
+{
 echo "$mib MiB per layout, median of $rounds paired, interleaved runs; $(nproc) cores, $(uname -sm);"
 echo "files on $(df --output=fstype "$work" | tail -n 1) ($work)"
 echo "(x dd SSE2 and x dd general: the same program with SSE2 alone, with the general way alone)"
@@ -193,3 +203,5 @@ for kib in 40 200; do
   "$make_list" A $((kib * 1024)) > "$work/short.lst"
   echo "$kib KiB: $("$build/quillon_startup" 200 "$quillon" A "$work/short.lst" "$work/out.eco")"
 done
+} | tee "$work/report"
+page_section "run.sh" "$work/report"
