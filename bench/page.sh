@@ -21,7 +21,7 @@ page_section() {  # page_section NAME REPORT
   top=$(dirname "$(dirname "$page_file")")
   processor=$(sed -n 's/^model name[[:space:]]*: *//p' /proc/cpuinfo | head -n 1)
   [ -n "$processor" ] || processor=$(uname -m)
-  kernel="$(uname -s) $(uname -r)"
+  kernel="$(uname -s) $(uname -r) $(uname -m)"
   compiler=${page_compiler:-$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")}
   compiler=$("$compiler" --version | head -n 1)
   commit=$(git -C "$top" rev-parse --short HEAD 2>/dev/null || echo "no git")
