@@ -16,8 +16,7 @@ using quillon::RunEnd;
 using quillon_test::MemorySink;
 using quillon_test::MemorySource;
 
-constexpr InputFormat kLayouts[] = {InputFormat::A, InputFormat::B, InputFormat::C,
-                                    InputFormat::D, InputFormat::E, InputFormat::F};
+using quillon::kLayouts;
 
 // A list that is valid in no layout in particular but exercises all of them: entries in every
 // layout, CR LF and lone CRs, zero bytes, lines of and around 998 bytes, blank and short lines.

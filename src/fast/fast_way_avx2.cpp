@@ -16,6 +16,7 @@
 
 #include "fast/classified_text.h"
 #include "fast/fast_way.h"
+#include "fast/shared_steps.h"
 #include "output/output_writer.h"
 #include "reader/layouts.h"
 #include "reader/line_source.h"
@@ -47,6 +48,7 @@ LinesTaken convert_lines_avx2(RecordReader& reader, OutputWriter& out, bool tabs
   return convert_lines<ClassifyAvx2>(reader, out, tabs);
 }
 
+// For the tests alone (tests/support/classify_window.h), which hold its classes against the bytes.
 ByteClasses<> classify_window_avx2(const char* bytes) {
   return classify_bytes<kEveryClass, ClassifyAvx2>(bytes);
 }

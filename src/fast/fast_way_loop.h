@@ -13,6 +13,7 @@
 
 #include "fast/classified_text.h"
 #include "fast/fast_way.h"
+#include "fast/shared_steps.h"
 #include "output/output_writer.h"
 #include "reader/layouts.h"
 #include "reader/line_source.h"
@@ -37,9 +38,13 @@ constexpr bool classes_cover(InputFormat format) {
   }
   return true;
 }
-static_assert(classes_cover(InputFormat::A) && classes_cover(InputFormat::B) &&
-              classes_cover(InputFormat::C) && classes_cover(InputFormat::D) &&
-              classes_cover(InputFormat::E) && classes_cover(InputFormat::F));
+constexpr bool classes_cover_every_layout() {
+  for (const InputFormat format : kLayouts) {
+    if (!classes_cover(format)) return false;
+  }
+  return true;
+}
+static_assert(classes_cover_every_layout());
 
 // The copies of the fields (copy_field) read 64 bytes from a field's start at least and up to 31
 // bytes after its end, and write as far: a line is taken only when this many bytes of the text
@@ -164,27 +169,10 @@ template <class Classifier, bool kLong>
   return to + field.size();
 }
 
-// Commits the output up to `to` and flushes it, and returns the new free part: empty when writing
-// has failed. Kept out of the loop, which rarely needs it.
-[[gnu::noinline]] inline OutputRoom next_room(OutputWriter& out, char* to) {
-  commit_output(out, to);
-  return output_room(out, kOutputRoom);
-}
-
 template <class Text>
 inline constexpr bool kOneWindow = false;
 template <class Classifier>
 inline constexpr bool kOneWindow<LineText<Classifier, std::uint64_t>> = true;
-
-// Whether the `lines` lines at `at`, which the fast way did not take, hold a tab.
-inline bool holds_tab(const char* at, const char* text_end, int lines) {
-  const char* end = at;
-  for (; lines > 0 && end != text_end; --lines) {
-    const auto* lf = static_cast<const char*>(std::memchr(end, '\n', text_end - end));
-    end = lf != nullptr ? lf + 1 : text_end;
-  }
-  return std::memchr(at, '\t', end - at) != nullptr;
-}
 
 // Flattened: every call in it is inlined, so that the layouts' rules meet the masks and the
 // constant byte sets they are given, and fold to a few bit operations.
@@ -206,6 +194,8 @@ template <class Classifier, InputFormat kFormat, bool kTabs>
   // in layout B half a record.
   std::int64_t records = 0;
   std::int64_t passed_over = 0;
+  // Set once the writer has failed, when the output has no room left.
+  bool write_failed = false;
 
   // Appends the record of `tag` and `description`, which come from the `lines` bytes of text of
   // `Text` and `Next`; false when the output has no room for it, even once flushed.
@@ -215,9 +205,12 @@ template <class Classifier, InputFormat kFormat, bool kTabs>
     if constexpr (kLong) {
       // Classified lines always fit before last_record; longer ones may not.
       if (room.end - to < static_cast<std::ptrdiff_t>(lines + kRecordRoom)) {
-        room = next_room(out, to);
+        room = next_room(out, to, kOutputRoom);
         to = room.begin;
-        if (to == nullptr) return false;
+        if (to == nullptr) {
+          write_failed = true;
+          return false;
+        }
         last_record = room.end - kClassifiedRecordRoom;
         if (room.end - to < static_cast<std::ptrdiff_t>(lines + kRecordRoom)) return false;
       }
@@ -287,17 +280,20 @@ template <class Classifier, InputFormat kFormat, bool kTabs>
   while (at <= last_line) {
     if (to > last_record) [[unlikely]] {
       // The output buffer is full: hand it on, and go on.
-      room = next_room(out, to);
+      room = next_room(out, to, kOutputRoom);
       to = room.begin;
-      if (to == nullptr) break;
+      if (to == nullptr) {
+        write_failed = true;
+        break;
+      }
       last_record = room.end - kClassifiedRecordRoom;
     }
     if (!with_line<Classifier, kClasses>(at, text_end, take)) {
-      taken.refused = !out.failed;
+      taken.refused = !write_failed;
       break;
     }
   }
-  if (!out.failed) commit_output(out, to);
+  if (!write_failed) commit_output(out, to);
   // A record takes two lines in layout B, one elsewhere.
   if (taken.refused && !kTabs) {
     taken.tab_met = holds_tab(at, text_end, kFormat == InputFormat::B ? 2 : 1);

@@ -22,6 +22,10 @@ enum class InputFormat : char {
   F = 'F',
 };
 
+/// Every layout, in the order of their letters.
+inline constexpr InputFormat kLayouts[] = {InputFormat::A, InputFormat::B, InputFormat::C,
+                                           InputFormat::D, InputFormat::E, InputFormat::F};
+
 /// One area entry. Both fields are views that stay valid until the next line is read. Neither
 /// ever holds an LF: each is cut from one line, whose only LF is its last byte, and every layout
 /// either stops the field before that LF or cuts it off.
