@@ -55,5 +55,13 @@ function(quillon_program_settings target)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "EXECUTABLE")
     target_link_options(${target} PRIVATE -Wl,-z,relro,-z,now)
+    # Optimised, the programs call nothing of the C++ runtime; unoptimised (a Debug build), they
+    # call a few of its functions, which are then linked in, so that they need the C library
+    # alone in every build. The sanitizers bring their own runtimes.
+    if(NOT QUILLON_SANITIZE)
+      target_link_options(${target} PRIVATE
+        $<$<NOT:$<CONFIG:Release,RelWithDebInfo,MinSizeRel>>:-static-libstdc++ -static-libgcc>)
+    endif()
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
   endif()
 endfunction()

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/memory_io.h"
+#include "support/read_records.h"
 
 namespace {
 
@@ -16,29 +17,11 @@ using quillon::ReadResult;
 // "error N" (N the line counter) or "read error".
 std::vector<std::string> read_all(InputFormat format, std::string_view input,
                                   std::size_t block_size) {
-  quillon_test::MemorySource memory{input};
-  quillon_test::MemoryReader memory_reader;
-  quillon_test::open_memory_reader(memory_reader, format, memory, block_size);
-  quillon::RecordReader& reader = memory_reader.reader;
-  std::vector<std::string> results;
-  for (;;) {
-    switch (quillon::read_next_record(reader)) {
-      case ReadResult::Record:
-        results.push_back(std::string(reader.record.areatag) + "|" +
-                          std::string(reader.record.areadescription));
-        continue;
-      case ReadResult::EndOfInput:
-        results.push_back("end");
-        break;
-      case ReadResult::FormatError:
-        results.push_back("error " + std::to_string(reader.lines.line_counter));
-        break;
-      case ReadResult::ReadError:
-        results.push_back("read error");
-        break;
-    }
-    return results;
-  }
+  const quillon_test::RecordsRead read = quillon_test::read_records(format, input, block_size);
+  std::vector<std::string> results = read.results;
+  if (read.end == ReadResult::EndOfInput) results.push_back("end");
+  if (read.end == ReadResult::ReadError) results.push_back("read error");
+  return results;
 }
 
 struct LayoutCase {

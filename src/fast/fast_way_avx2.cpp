@@ -45,7 +45,7 @@ bool processor_has_avx2() {
 namespace quillon {
 
 LinesTaken convert_lines_avx2(RecordReader& reader, OutputWriter& out, bool tabs) {
-  return convert_lines<ClassifyAvx2>(reader, out, tabs);
+  return fast_loop_of_set<ClassifyAvx2>(reader, out, tabs);
 }
 
 // For the tests alone (tests/support/classify_window.h), which hold its classes against the bytes.

@@ -177,7 +177,7 @@ inline constexpr bool kOneWindow<LineText<Classifier, std::uint64_t>> = true;
 // Flattened: every call in it is inlined, so that the layouts' rules meet the masks and the
 // constant byte sets they are given, and fold to a few bit operations.
 template <class Classifier, InputFormat kFormat, bool kTabs>
-[[gnu::flatten]] LinesTaken convert_lines(RecordReader& reader, OutputWriter& out) {
+[[gnu::flatten]] LinesTaken fast_loop(RecordReader& reader, OutputWriter& out) {
   constexpr unsigned kClasses = classes_of(kFormat) | (kTabs ? kTabClass : 0u);
   LinesTaken taken;
   const std::span<char> text = unread_text(reader.lines);
@@ -306,30 +306,31 @@ template <class Classifier, InputFormat kFormat, bool kTabs>
 
 // The loop for the reader's layout, with tabs classified or not.
 template <class Classifier, bool kTabs>
-LinesTaken convert_lines(RecordReader& reader, OutputWriter& out) {
+LinesTaken fast_loop_in_layout(RecordReader& reader, OutputWriter& out) {
   switch (reader.format) {
     case InputFormat::A:
-      return convert_lines<Classifier, InputFormat::A, kTabs>(reader, out);
+      return fast_loop<Classifier, InputFormat::A, kTabs>(reader, out);
     case InputFormat::B:
-      return convert_lines<Classifier, InputFormat::B, kTabs>(reader, out);
+      return fast_loop<Classifier, InputFormat::B, kTabs>(reader, out);
     case InputFormat::C:
-      return convert_lines<Classifier, InputFormat::C, kTabs>(reader, out);
+      return fast_loop<Classifier, InputFormat::C, kTabs>(reader, out);
     case InputFormat::D:
-      return convert_lines<Classifier, InputFormat::D, kTabs>(reader, out);
+      return fast_loop<Classifier, InputFormat::D, kTabs>(reader, out);
     case InputFormat::E:
-      return convert_lines<Classifier, InputFormat::E, kTabs>(reader, out);
+      return fast_loop<Classifier, InputFormat::E, kTabs>(reader, out);
     case InputFormat::F:
-      return convert_lines<Classifier, InputFormat::F, kTabs>(reader, out);
+      return fast_loop<Classifier, InputFormat::F, kTabs>(reader, out);
     case InputFormat::None:
       break;
   }
   return LinesTaken{};
 }
 
+// The loop of one instruction set: what convert_lines_sse2, _avx2 and _neon run.
 template <class Classifier>
-LinesTaken convert_lines(RecordReader& reader, OutputWriter& out, bool tabs) {
-  return tabs ? convert_lines<Classifier, true>(reader, out)
-              : convert_lines<Classifier, false>(reader, out);
+LinesTaken fast_loop_of_set(RecordReader& reader, OutputWriter& out, bool tabs) {
+  return tabs ? fast_loop_in_layout<Classifier, true>(reader, out)
+              : fast_loop_in_layout<Classifier, false>(reader, out);
 }
 
 }  // namespace quillon
