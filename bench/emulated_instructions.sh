@@ -18,17 +18,14 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUILLON_BENCH_BUILD:-$top/build-bench}
 command -v qemu-aarch64 >/dev/null || { echo "qemu-aarch64 is needed (Debian: qemu-user)"; exit 1; }
 
-# Each build puts its programs at its top, wherever the sources' folders place them.
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF \
-  -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$build" >/dev/null
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target quillon quillon_make_list >/dev/null
 for way in neon general; do
   fast=ON
   [ $way = general ] && fast=OFF
   cmake -S "$top" -B "$build-aarch64-$way" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$top/cmake/aarch64-linux-gnu.cmake" -DQUILLON_BUILD_TESTS=OFF \
-    -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$build-aarch64-$way" -DQUILLON_FAST_WAY=$fast -Wno-dev \
-    >/dev/null
+    -DQUILLON_FAST_WAY=$fast -Wno-dev >/dev/null
   cmake --build "$build-aarch64-$way" -j "$(nproc)" --target quillon >/dev/null
 done
 

@@ -42,16 +42,14 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUILLON_BENCH_BUILD:-$top/build-bench}
 layouts="A B C D E F"
 
-# Each build puts its programs at its top, wherever the sources' folders place them.
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF \
-  -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$build" >/dev/null
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target quillon quillon-probe quillon_make_list \
   quillon_copy_lines quillon_startup >/dev/null
 quillon="$build/quillon"
 # The same program with SSE2 alone, and with the general way alone.
 for way in sse2:-DQUILLON_FAST_WAY=SSE2 general:-DQUILLON_FAST_WAY=OFF; do
   cmake -S "$top" -B "$build-${way%%:*}" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF \
-    -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$build-${way%%:*}" "${way#*:}" >/dev/null
+    "${way#*:}" >/dev/null
   cmake --build "$build-${way%%:*}" -j "$(nproc)" --target quillon >/dev/null
 done
 sse2="$build-sse2/quillon"
