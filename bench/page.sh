@@ -32,7 +32,7 @@ page_section() {  # page_section NAME REPORT
   {
     echo "<!-- $name -->"
     echo "$(date -u +%Y-%m-%d), \`$page_run\` at $commit; $processor, $(nproc) cores, $kernel;"
-    echo "$compiler."
+    echo "$compiler; load average $(cut -d ' ' -f 1 /proc/loadavg) as it ended."
     echo
     echo '```'
     cat "$report"
