@@ -16,7 +16,6 @@
 
 #include "fast/classified_text.h"
 #include "fast/fast_way.h"
-#include "fast/shared_steps.h"
 #include "output/output_writer.h"
 #include "reader/layouts.h"
 #include "reader/line_source.h"
