@@ -71,6 +71,17 @@ std::uint16_t load_unit(const char* at) {
   return kSwapped ? static_cast<std::uint16_t>(unit >> 8 | unit << 8) : unit;
 }
 
+// Whether `unit` is a high or a low surrogate, and whether any of `units` is.
+bool is_surrogate(unsigned unit) {
+  return (unit & 0xF800) == 0xD800;
+}
+template <std::size_t kCount>
+bool has_surrogate(const std::uint16_t (&units)[kCount]) {
+  bool surrogate = false;
+  for (const unsigned unit : units) surrogate |= is_surrogate(unit);
+  return surrogate;
+}
+
 // One unit that is no surrogate as one to three bytes of UTF-8, written as three bytes whatever
 // it takes: the bytes past its own are written over by what comes next, or left beyond the text.
 void put_plain(unsigned unit, char*& out) {
@@ -87,10 +98,10 @@ void put_plain(unsigned unit, char*& out) {
 // read. Each step reads its bytes before it writes, and writes half as many.
 template <bool kSwapped, int kStep>
 const char* decode_ascii(const char* in, const char* in_end, char*& to) {
-  // Each unit's high byte, and the top bit of its low byte, in four units as they load.
+  // Each unit's high byte, and the top bit of its low byte, in a word of four units as it loads.
   constexpr std::uint64_t kNotAscii = kSwapped ? 0x80FF'80FF'80FF'80FFu : 0xFF80'FF80'FF80'FF80u;
-  // The units' low bytes are gathered apart from `to`, which may lie in the bytes read, so many
-  // at a time.
+  // The units' low bytes are gathered in an array of their own before they go to `to`, which may
+  // lie among the bytes read: so they are gathered many at a time.
   constexpr int kPart = kStep < 16 ? kStep : 16;
   while (in_end - in >= 2 * kStep) {
     std::uint64_t any = 0;
@@ -113,17 +124,6 @@ const char* decode_ascii(const char* in, const char* in_end, char*& to) {
     to += kStep;
   }
   return in;
-}
-
-bool is_surrogate(unsigned unit) {
-  return (unit & 0xF800) == 0xD800;
-}
-
-template <std::size_t kCount>
-bool has_surrogate(const std::uint16_t (&units)[kCount]) {
-  bool surrogate = false;
-  for (const unsigned unit : units) surrogate |= is_surrogate(unit);
-  return surrogate;
 }
 
 // The units a step of the wide decoding reads: many below 0x80, the common case in a list, and
