@@ -8,7 +8,9 @@
 #include <tuple>
 #include <vector>
 
+#include "fast/fast_way.h"
 #include "support/encodings.h"
+#include "support/memory_io.h"
 
 namespace {
 
@@ -144,8 +146,23 @@ std::string calls_of(const InPlace& decoded) {
   return calls;
 }
 
-// Decodes `bytes` both ways, in every way of handing them over in the `pieces` and `gaps`, and
-// returns the first difference, or "".
+// The decoders this build and this processor have: decode_utf16, and the fast ways' own.
+const std::vector<std::pair<std::string, Decode>>& decoders() {
+  static const std::vector<std::pair<std::string, Decode>> all = [] {
+    std::vector<std::pair<std::string, Decode>> found;
+    for (const quillon::Way way : quillon_test::available_ways()) {
+      const Decode decode = quillon::utf16_decoder_of(way);
+      const bool known = std::any_of(found.begin(), found.end(),
+                                     [&](const auto& other) { return other.second == decode; });
+      if (!known) found.emplace_back(quillon_test::way_name(way), decode);
+    }
+    return found;
+  }();
+  return all;
+}
+
+// Decodes `bytes` one unit at a time and by each decoder, in every way of handing them over in
+// the `pieces` and `gaps`, and returns the first difference, or "".
 std::string differences(const std::string& bytes, bool big_endian,
                         const std::vector<std::size_t>& pieces,
                         const std::vector<std::size_t>& gaps) {
@@ -153,13 +170,16 @@ std::string differences(const std::string& bytes, bool big_endian,
     for (std::size_t gap : gaps) {
       const std::string how = std::string(big_endian ? "big" : "little") + "-endian, pieces of " +
                               std::to_string(piece) + ", a gap of " + std::to_string(gap);
-      const InPlace wide = decode_in_place(quillon::decode_utf16, bytes, big_endian, piece, gap);
       const InPlace units = decode_in_place(decode_by_units, bytes, big_endian, piece, gap);
-      if (!wide.fault.empty()) return wide.fault + ", " + how;
       if (!units.fault.empty()) return "the reference " + units.fault + ", " + how;
-      if (wide.text != units.text) return "other bytes, " + how;
-      if (wide.calls != units.calls) {
-        return "another stop, " + how + ": " + calls_of(wide) + " one by one " + calls_of(units);
+      for (const auto& [name, decode] : decoders()) {
+        const InPlace wide = decode_in_place(decode, bytes, big_endian, piece, gap);
+        if (!wide.fault.empty()) return wide.fault + ", " + name + ", " + how;
+        if (wide.text != units.text) return "other bytes, " + name + ", " + how;
+        if (wide.calls != units.calls) {
+          return "another stop, " + name + ", " + how + ": " + calls_of(wide) + " one by one " +
+                 calls_of(units);
+        }
       }
     }
   }

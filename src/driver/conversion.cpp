@@ -159,6 +159,7 @@ int run_exit_code(RunEnd end) {
 Conversion convert_records(RecordReader& reader, OutputWriter& out, Way way) {
   Conversion conversion;
   FastWay fast{.way = way};
+  reader.lines.decode = utf16_decoder_of(way);
   for (;;) {
     // The plain lines the fast way, then one record (or the end) the general way.
     convert_lines_fast(fast, reader, out, conversion.records_written);

@@ -58,6 +58,14 @@ bool way_available(Way way) {
   return false;
 }
 
+DecodeUtf16 utf16_decoder_of(Way way) {
+#if QUILLON_FAST_WAY_AVX2
+  if (way == Way::Avx2) return decode_utf16_avx2;
+#endif
+  (void)way;
+  return decode_utf16;
+}
+
 Way fastest_way() {
   if (way_available(Way::Neon)) return Way::Neon;
   if (way_available(Way::Avx2)) return Way::Avx2;

@@ -15,7 +15,9 @@
 #include <cstdint>
 
 #include "output/output_writer.h"
+#include "reader/line_source.h"
 #include "reader/record_reader.h"
+#include "reader/utf16.h"
 
 namespace quillon {
 
@@ -61,6 +63,13 @@ struct LinesTaken {
 LinesTaken convert_lines_sse2(RecordReader& reader, OutputWriter& out, bool tabs);
 LinesTaken convert_lines_avx2(RecordReader& reader, OutputWriter& out, bool tabs);
 LinesTaken convert_lines_neon(RecordReader& reader, OutputWriter& out, bool tabs);
+
+/// The UTF-16 decoder of `way` for the line source: decode_utf16, or with AVX2 one that decodes
+/// runs of ASCII many more units a step and leaves the rest to decode_utf16, with the same bytes
+/// and the same stops.
+DecodeUtf16 utf16_decoder_of(Way way);
+const char* decode_utf16_avx2(Utf16Decoder& decoder, const char* in, const char* in_end,
+                              char*& out);
 
 /// Whether the processor has AVX2, BMI1 and BMI2: asked by the source built for them.
 bool processor_has_avx2();

@@ -70,7 +70,7 @@ bool decode_more(LineSource& source, std::size_t& count, bool& at_end) {
     }
   }
   const char* const raw = source.buffer + source.raw_begin;
-  const char* const stop = decode_utf16(source.utf16, raw, source.buffer + source.raw_end, out);
+  const char* const stop = source.decode(source.utf16, raw, source.buffer + source.raw_end, out);
   source.raw_begin += static_cast<std::size_t>(stop - raw);
   count = static_cast<std::size_t>(out - text_end);
   return true;

@@ -32,6 +32,9 @@ inline constexpr std::size_t kDecodingGap = kUtf16Gap;
 
 enum class LineStatus { Line, EndOfInput, ReadError };
 
+/// A decoder of UTF-16 with decode_utf16's contract (reader/utf16.h), for the line source to call.
+using DecodeUtf16 = const char* (*)(Utf16Decoder&, const char*, const char*, char*&);
+
 // What holds between calls (checked by line_source_invariant in debug builds):
 //   - begin <= next_zero <= searched_end <= end <= capacity, and for UTF-16 input end <=
 //     raw_begin <= raw_end <= capacity whenever raw bytes wait to be decoded;
@@ -65,6 +68,8 @@ struct LineSource {
   std::uint64_t bytes_read = 0;
   Encoding encoding = Encoding::Undecided;
   Utf16Decoder utf16;
+  /// decode_utf16, or the fast way's decoder that gives the same bytes.
+  DecodeUtf16 decode = decode_utf16;
   std::size_t raw_begin = 0;  // UTF-16 bytes read but not yet decoded: [raw_begin, raw_end)
   std::size_t raw_end = 0;
   bool input_ended = false;
