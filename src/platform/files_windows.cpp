@@ -14,12 +14,12 @@ namespace quillon {
 
 namespace {
 
-// The volume and the file index that name a file on Windows, as device and inode do elsewhere.
-bool identify(HANDLE file, BY_HANDLE_FILE_INFORMATION& info) {
-  return file != INVALID_HANDLE_VALUE && GetFileType(file) == FILE_TYPE_DISK &&
-         GetFileInformationByHandle(file, &info) != 0;
+// True when `file` is a file on a disk, not a console, a pipe or a device.
+bool on_disk(HANDLE file) {
+  return file != INVALID_HANDLE_VALUE && file != nullptr && GetFileType(file) == FILE_TYPE_DISK;
 }
 
+// The volume and the file index that name a file on Windows, as device and inode do elsewhere.
 FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
   return {info.dwVolumeSerialNumber, std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow,
           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0};
@@ -39,17 +39,31 @@ unsigned clamp_to_unsigned(std::size_t size) {
   return static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX));
 }
 
-// True when `name`, under whatever spelling or link, leads to the regular file open as `file`.
-bool names_file(const char* name, HANDLE file) {
+// Whether `name`, under whatever spelling or link, leads to the regular file open as `file`. A
+// name that leads nowhere yet is another file; any other failure leaves it unknown.
+SameFile names_file(const char* name, HANDLE file) {
+  if (!on_disk(file)) return SameFile::No;
   BY_HANDLE_FILE_INFORMATION open;
-  if (!identify(file, open)) return false;
+  if (GetFileInformationByHandle(file, &open) == 0) return SameFile::Unknown;
+  if ((open.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return SameFile::No;
   // Opened for no access at all, only to be identified.
   const HANDLE named = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? SameFile::No
+                                                                          : SameFile::Unknown;
+  }
+  SameFile same = SameFile::No;
   BY_HANDLE_FILE_INFORMATION info;
-  const bool same =
-      identify(named, info) && is_same_regular_file(identity_of(open), identity_of(info));
-  if (named != INVALID_HANDLE_VALUE) CloseHandle(named);
+  if (on_disk(named)) {
+    if (GetFileInformationByHandle(named, &info) == 0) {
+      same = SameFile::Unknown;
+    } else if (is_same_regular_file(identity_of(open), identity_of(info))) {
+      same = SameFile::Yes;
+    }
+  }
+  CloseHandle(named);
   return same;
 }
 
@@ -74,8 +88,8 @@ int standard_input_list() {
   return fd;
 }
 
-int open_input_file(const char* name, const char* output_name, bool& output_is_input) {
-  output_is_input = false;
+int open_input_file(const char* name, const char* output_name, SameFile& output_is_input) {
+  output_is_input = SameFile::No;
   const int fd = open_list_file(name);
   if (fd >= 0) {
     output_is_input = names_file(output_name, reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
@@ -83,7 +97,7 @@ int open_input_file(const char* name, const char* output_name, bool& output_is_i
   return fd;
 }
 
-bool is_standard_output(const char* name) {
+SameFile same_as_standard_output(const char* name) {
   return names_file(name, GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
