@@ -535,11 +535,13 @@ TEST_F(EndToEnd, FilesPastFourGibibytes) {
       run_shell(folder_, "printf 'T1 .. One\\nT2 .. Two\\n\\032' > in.lst && truncate -s " + size +
                              " in.lst && quillon A in.lst out.eco; echo \"exit $?\"; cat out.eco");
   EXPECT_EQ(input.console, kBanner + kConverted2 + "exit 0\n" + kTwoRecordsOut);
-  const Outcome console = run_shell(
-      folder_, "printf 'kept\\n' > big && truncate -s " + size +
-                   " big && quillon A in.lst big >> big; echo \"exit $?\"; wc -c < big; head -c 5 "
-                   "big; tail -c +" +
-                   std::to_string(kSize + 1) + " big");
+  write_file(folder_ / "small.lst", kTwoRecords);
+  const Outcome console =
+      run_shell(folder_, "printf 'kept\\n' > big && truncate -s " + size +
+                             " big &&\n"
+                             "quillon A small.lst big >> big; echo \"exit $?\"\n"
+                             "wc -c < big; head -c 5 big; tail -c +" +
+                             std::to_string(kSize + 1) + " big");
   EXPECT_EQ(console.console, "exit 4\n" + std::to_string(kSize + kBanner.size() + refused.size()) +
                                  "\nkept\n" + kBanner + refused);
 #endif
