@@ -20,7 +20,9 @@
 #include "run_quillon.h"
 #include "support/encodings.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -276,7 +278,73 @@ TEST_F(EndToEnd, Files) {
        "Output file <" + full_input + "> is the input file\n",
        4,
        std::nullopt},
+#ifdef _WIN32
+      {"the null device as output is no same file",
+       {"A", "in.lst", "NUL"},
+       kTwoRecords,
+       kConverted2,
+       0,
+       std::nullopt},
+      {"the null device as input and output is no same file",
+       {"A", "NUL", "NUL"},
+       std::nullopt,
+       "Conversion successfully\n0 Areas written to Output File\n",
+       0,
+       std::nullopt},
+#endif
   });
+}
+
+// An output that a run made is replaced by the next run: it was made writable. A read-only one
+// is refused and keeps its bytes, where the system refuses it (root writes it all the same, and
+// so does wine run by root).
+TEST_F(EndToEnd, OutputsAreMadeWritableAndReadOnlyOnesKept) {
+  write_file(folder_ / "in.lst", kTwoRecords);
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    const Outcome again = run_quillon(folder_, {"A", "in.lst", "out.eco"});
+    EXPECT_EQ(again.console, console_text(kBanner + kConverted2));
+    EXPECT_EQ(again.exit_code, 0);
+  }
+  EXPECT_NE(fs::status(folder_ / "out.eco").permissions() & fs::perms::owner_write,
+            fs::perms::none);
+
+  const fs::path kept = folder_ / "kept.eco";
+  write_file(kept, "kept");
+#ifdef _WIN32
+  ASSERT_NE(SetFileAttributesW(kept.c_str(), FILE_ATTRIBUTE_READONLY), 0);
+#else
+  fs::permissions(kept, fs::perms::owner_read | fs::perms::group_read);
+#endif
+  if (!std::ofstream(kept, std::ios::binary | std::ios::app)) {
+    const Outcome refused = run_quillon(folder_, {"A", "in.lst", "kept.eco"});
+    EXPECT_EQ(refused.console,
+              console_text(kBanner + "Cannot open ouput file <kept.eco> for writing\n"));
+    EXPECT_EQ(refused.exit_code, 4);
+    EXPECT_EQ(read_file(kept), "kept");
+  }
+  // Writable again, so that the folder can be removed.
+#ifdef _WIN32
+  SetFileAttributesW(kept.c_str(), FILE_ATTRIBUTE_NORMAL);
+#else
+  fs::permissions(kept, fs::perms::owner_write, fs::perm_options::add);
+#endif
+}
+
+// The list open elsewhere for writing, and the output open elsewhere for reading: the program
+// denies no other reader or writer, so it reads and writes them all the same.
+TEST_F(EndToEnd, FilesOpenElsewhereAreReadAndWritten) {
+  write_file(folder_ / "in.lst", kTwoRecords);
+  write_file(folder_ / "out.eco", "old");
+  std::ofstream writer(folder_ / "in.lst", std::ios::binary | std::ios::app);
+  std::ifstream reader(folder_ / "out.eco", std::ios::binary);
+  ASSERT_TRUE(writer && reader);
+  const Outcome run = run_quillon(folder_, {"A", "in.lst", "out.eco"});
+  EXPECT_EQ(run.console, console_text(kBanner + kConverted2));
+  EXPECT_EQ(run.exit_code, 0);
+  writer.close();
+  reader.close();
+  EXPECT_EQ(read_file(folder_ / "out.eco"), kTwoRecordsOut);
 }
 
 #ifndef _WIN32  // neither a full device nor an unreadable file of this kind exists there

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/files.h"
 
@@ -19,10 +20,37 @@ bool on_disk(HANDLE file) {
   return file != INVALID_HANDLE_VALUE && file != nullptr && GetFileType(file) == FILE_TYPE_DISK;
 }
 
-// The volume and the file index that name a file on Windows, as device and inode do elsewhere.
-FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
-  return {info.dwVolumeSerialNumber, std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow,
-          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0};
+// Whether the files on a disk open as `open` and `named` are one regular file: by their volumes
+// and file indexes, or where the system gives no index for a handle, by their 128-bit file ids
+// and volumes. Wine gives neither index nor volume for a file that a Unix shell handed on as
+// standard output, only its id: a volume of 0 there matches any. Unknown when neither can be read.
+SameFile compare_files(HANDLE open, HANDLE named) {
+  BY_HANDLE_FILE_INFORMATION one;
+  BY_HANDLE_FILE_INFORMATION other;
+  if (GetFileInformationByHandle(open, &one) != 0 &&
+      GetFileInformationByHandle(named, &other) != 0) {
+    const FileIdentity first{one.dwVolumeSerialNumber,
+                             std::uint64_t{one.nFileIndexHigh} << 32 | one.nFileIndexLow,
+                             (one.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0};
+    const FileIdentity second{other.dwVolumeSerialNumber,
+                              std::uint64_t{other.nFileIndexHigh} << 32 | other.nFileIndexLow,
+                              (other.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0};
+    return is_same_regular_file(first, second) ? SameFile::Yes : SameFile::No;
+  }
+  FILE_ID_INFO one_id;
+  FILE_ID_INFO other_id;
+  FILE_STANDARD_INFO kind;
+  if (GetFileInformationByHandleEx(open, FileIdInfo, &one_id, sizeof one_id) == 0 ||
+      GetFileInformationByHandleEx(named, FileIdInfo, &other_id, sizeof other_id) == 0 ||
+      GetFileInformationByHandleEx(open, FileStandardInfo, &kind, sizeof kind) == 0) {
+    return SameFile::Unknown;
+  }
+  const bool same_volume = one_id.VolumeSerialNumber == other_id.VolumeSerialNumber ||
+                           one_id.VolumeSerialNumber == 0 || other_id.VolumeSerialNumber == 0;
+  return !kind.Directory && same_volume &&
+                 std::memcmp(&one_id.FileId, &other_id.FileId, sizeof one_id.FileId) == 0
+             ? SameFile::Yes
+             : SameFile::No;
 }
 
 // The first interrupt caught, or 0. The console's handler runs on a thread of its own.
@@ -43,9 +71,6 @@ unsigned clamp_to_unsigned(std::size_t size) {
 // name that leads nowhere yet is another file; any other failure leaves it unknown.
 SameFile names_file(const char* name, HANDLE file) {
   if (!on_disk(file)) return SameFile::No;
-  BY_HANDLE_FILE_INFORMATION open;
-  if (GetFileInformationByHandle(file, &open) == 0) return SameFile::Unknown;
-  if ((open.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return SameFile::No;
   // Opened for no access at all, only to be identified.
   const HANDLE named = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -54,15 +79,7 @@ SameFile names_file(const char* name, HANDLE file) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? SameFile::No
                                                                           : SameFile::Unknown;
   }
-  SameFile same = SameFile::No;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (on_disk(named)) {
-    if (GetFileInformationByHandle(named, &info) == 0) {
-      same = SameFile::Unknown;
-    } else if (is_same_regular_file(identity_of(open), identity_of(info))) {
-      same = SameFile::Yes;
-    }
-  }
+  const SameFile same = on_disk(named) ? compare_files(file, named) : SameFile::No;
   CloseHandle(named);
   return same;
 }
