@@ -30,7 +30,10 @@ fail() {
 }
 
 # Runs COMMAND... with wait_status, which notes in ./ended how it ended.
-run() { "$wait_status" "$work/ended" "$@"; }
+run() {
+  rm -f "$work/ended"
+  "$wait_status" "$work/ended" "$@"
+}
 
 # Checks how the last run ended: ENDING is "exited N" or "killed by SIGNAME".
 ended() {
@@ -259,7 +262,7 @@ Conversion aborted!" fifo device
 # defaults, since a background job of a script starts with SIGINT ignored, and keeps it so.
 for signal in INT TERM; do
   row="SIG$signal while writing into a pipe"
-  rm -f fifo && mkfifo fifo
+  rm -f fifo ended && mkfifo fifo
   env --default-signal=INT,TERM "$wait_status" ended "${wrapper[@]}" "$quillon" A huge.lst fifo \
     > console &
   pid=$!
@@ -300,6 +303,7 @@ run "${wrapper[@]}" "$quillon" A small.lst /dev/stdout > /dev/null
 ended "exited 0"
 
 row="the file-size limit"
+rm -f ended
 (ulimit -f 64 && exec "$wait_status" "$work/ended" "${wrapper[@]}" "$quillon" A huge.lst out.eco) \
   > console
 head -c 65536 huge.eco > limit.eco
