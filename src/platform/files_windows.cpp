@@ -67,18 +67,16 @@ unsigned clamp_to_unsigned(std::size_t size) {
   return static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX));
 }
 
-// Whether `name`, under whatever spelling or link, leads to the regular file open as `file`. A
-// name that leads nowhere yet is another file; any other failure leaves it unknown.
+// Whether `name`, under whatever spelling or link, leads to the regular file open as `file`,
+// unknown when their identities cannot be read. A name that cannot be opened even for no access
+// at all leads to no file that could be opened for writing either (a device such as CON wants
+// more access, and is no file on a disk).
 SameFile names_file(const char* name, HANDLE file) {
   if (!on_disk(file)) return SameFile::No;
   // Opened for no access at all, only to be identified.
   const HANDLE named = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (named == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? SameFile::No
-                                                                          : SameFile::Unknown;
-  }
+  if (named == INVALID_HANDLE_VALUE) return SameFile::No;
   const SameFile same = on_disk(named) ? compare_files(file, named) : SameFile::No;
   CloseHandle(named);
   return same;
