@@ -469,10 +469,30 @@ int open_writer(const fs::path& path, double seconds) {
   }
 }
 
+// Waits until process `child` has opened `path` as a descriptor of its own past standard error;
+// false after `seconds`.
+bool opens_again(pid_t child, const fs::path& path, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  const fs::path descriptors = "/proc/" + std::to_string(child) + "/fd";
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+      const std::string name = entry.path().filename().string();
+      if (name != "0" && name != "1" && name != "2" && fs::read_symlink(entry, error) == path) {
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 // Waits until every byte put into the pipe or terminal whose end `fd` is has been read, then a
 // little longer, so that the reader is waiting in its next read. False after `seconds`.
 bool read_to_the_end(int fd, double seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  // A terminal takes a moment to hand on what was written to its other side.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   for (int waiting = 1; waiting > 0;) {
     if (ioctl(fd, FIONREAD, &waiting) != 0 || std::chrono::steady_clock::now() >= deadline) {
       return false;
@@ -536,6 +556,7 @@ TEST_F(EndToEnd, AnInterruptEndsAWaitingRead) {
       settings.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
       tcsetattr(terminal, TCSANOW, &settings);
       child = start_shell(folder_, row.command, terminal);
+      ASSERT_TRUE(opens_again(child, ptsname(writer), 20)) << "the program never opened its input";
     } else {
       ASSERT_EQ(mkfifo((folder_ / "in.fifo").c_str(), 0600), 0);
       child = start_shell(folder_, row.command);
