@@ -303,6 +303,21 @@ TEST(FastWay, ARunOfLinesItRefusesIsNotTriedLineByLine) {
   EXPECT_EQ(quillon_test::differences_between_ways(InputFormat::A, list), "");
 }
 
+// A line the fast way refuses after taking others costs no wait: among plain lines with one it
+// does not take every ten, the fast way goes on taking the plain ones.
+TEST(FastWay, ARefusalAfterLinesTakenCostsNoWait) {
+  if (quillon::fastest_way() == Way::General) {
+    GTEST_SKIP() << "this build or processor has no fast way";
+  }
+  std::string list;
+  for (int i = 0; i < 3000; ++i) {
+    list += i % 10 == 5 ? "AREA.ONE ...... The\rfirst area\r\n" : plain_entry(InputFormat::A);
+  }
+  const Shares shares = convert_in_shares(InputFormat::A, list);
+  EXPECT_GE(shares.fast_records, 3000 * 9 / 10 - 100);
+  EXPECT_EQ(shares.fast_records + shares.general_records, 3000);
+}
+
 // A run takes the fastest way the build and the processor have, as the processor itself answers
 // (asked here apart from the program): AVX2 needs AVX2, BMI1 and BMI2.
 TEST(FastWay, TheWayChosenFollowsTheProcessor) {

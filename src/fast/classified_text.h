@@ -12,9 +12,8 @@
 //
 // Each way of classifying (SSE2, AVX2) is built in a source of its own, with its own instruction
 // set, and must keep its own copies of what it runs: the text and its matchers are templates over
-// the classifier that made the classes, and the helpers shared by both are always inlined or
-// built once for every processor (fast/shared_steps.h), so that the linker never picks one
-// source's copy for the other.
+// the classifier that made the classes, and the helpers shared by both are always inlined, so
+// that the linker never picks one source's copy for the other.
 
 #include <bit>
 #include <cassert>

@@ -9,10 +9,10 @@ namespace {
 // The most records the general way reads before the fast way is tried again.
 constexpr int kLongestWait = 64;
 
-using ConvertLines = LinesTaken (*)(RecordReader&, OutputWriter&, bool);
+using FastLoop = LinesTaken (*)(RecordReader&, OutputWriter&, bool);
 
 // What a fast way built here runs; nothing for one this build lacks.
-ConvertLines convert_lines_of(Way way) {
+FastLoop fast_loop_of(Way way) {
   switch (way) {
     case Way::General:
       break;
@@ -72,11 +72,11 @@ void convert_lines_fast(FastWay& fast, RecordReader& reader, OutputWriter& out,
     --fast.wait;
     return;
   }
-  const ConvertLines convert_lines = convert_lines_of(fast.way);
-  if (convert_lines == nullptr) return;
+  const FastLoop loop = fast_loop_of(fast.way);
+  if (loop == nullptr) return;
   LinesTaken taken;
   for (;;) {
-    taken = convert_lines(reader, out, fast.tabs);
+    taken = loop(reader, out, fast.tabs);
     records_written += taken.records;
     if (!taken.tab_met) break;
     // Most lists hold no tab, and save the class; this one goes on with it. Tabs are then

@@ -16,7 +16,6 @@
 
 #include "fast/classified_text.h"
 #include "fast/fast_way.h"
-#include "fast/shared_steps.h"
 #include "output/output_writer.h"
 #include "reader/layouts.h"
 #include "reader/line_source.h"
@@ -45,7 +44,7 @@ bool processor_has_avx2() {
 namespace quillon {
 
 LinesTaken convert_lines_avx2(RecordReader& reader, OutputWriter& out, bool tabs) {
-  return convert_lines<ClassifyAvx2>(reader, out, tabs);
+  return fast_loop_of_set<ClassifyAvx2>(reader, out, tabs);
 }
 
 // For the tests alone (tests/support/classify_window.h), which hold its classes against the bytes.

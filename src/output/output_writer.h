@@ -60,4 +60,9 @@ OutputRoom output_room(OutputWriter& out, std::size_t bytes);
 /// Takes the bytes appended from the start of the free part up to `end` into the output.
 void commit_output(OutputWriter& out, const char* end);
 
+/// Whether writing has failed: nothing more is written then.
+inline bool output_failed(const OutputWriter& out) {
+  return out.failed;
+}
+
 }  // namespace quillon
