@@ -7,6 +7,8 @@
 
 namespace quillon {
 
+static_assert(kDoubtKinds == static_cast<std::size_t>(Doubt::AsteriskLinePassedOver) + 1);
+
 namespace {
 
 constexpr bool is_letter_or_digit(unsigned char byte) {
@@ -14,24 +16,43 @@ constexpr bool is_letter_or_digit(unsigned char byte) {
          (byte >= '0' && byte <= '9') || byte >= 0x80;  // a letter of some 8-bit encoding
 }
 
+constexpr bool is_lower(char byte) {
+  return byte >= 'a' && byte <= 'z';
+}
+
 bool holds(std::string_view text, char byte) {
   return text.find(byte) != std::string_view::npos;
 }
 
+bool holds_letter_or_digit(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return is_letter_or_digit(static_cast<unsigned char>(c)); });
+}
+
 // The classes of a tag's bytes, one bit a class, looked up a byte at a time: tags are short,
-// and one pass finds them all.
-enum : std::uint8_t { kTagPunctuation = 1, kLetterOrDigit = 2 };
+// and one pass finds them all. Punctuation here is what no area tag holds but prose, code,
+// mail headers and other columns do.
+enum : std::uint8_t { kTagPunctuation = 1, kLetterOrDigit = 2, kLetter = 4, kLowerCase = 8 };
 
 constexpr std::array<std::uint8_t, 256> kTagClasses = [] {
   std::array<std::uint8_t, 256> classes{};
-  for (const char c : {' ', '"', ',', '\t'}) {
+  for (const char c : std::string_view(" \"',\t;:()[]{}<>=|\\`@")) {
     classes[static_cast<unsigned char>(c)] = kTagPunctuation;
   }
   for (std::size_t byte = 0; byte < classes.size(); ++byte) {
-    if (is_letter_or_digit(static_cast<unsigned char>(byte))) classes[byte] = kLetterOrDigit;
+    const auto c = static_cast<unsigned char>(byte);
+    if (is_letter_or_digit(c)) classes[byte] = kLetterOrDigit;
+    if (is_letter_or_digit(c) && !(c >= '0' && c <= '9')) classes[byte] |= kLetter;
+    if (is_lower(static_cast<char>(c))) classes[byte] |= kLowerCase;
   }
   return classes;
 }();
+
+std::uint8_t classes_of(std::string_view text) {
+  std::uint8_t classes = 0;
+  for (const char byte : text) classes |= kTagClasses[static_cast<unsigned char>(byte)];
+  return classes;
+}
 
 bool equals_ignoring_case(std::string_view text, std::string_view lower) {
   return text.size() == lower.size() &&
@@ -40,25 +61,151 @@ bool equals_ignoring_case(std::string_view text, std::string_view lower) {
          });
 }
 
-bool is_heading(std::string_view tag) {
-  static constexpr std::array<std::string_view, 7> kHeadings = {
-      "tag", "areatag", "area", "echo", "echotag", "name", "area tag"};
-  return std::any_of(kHeadings.begin(), kHeadings.end(),
-                     [&](std::string_view heading) { return equals_ignoring_case(tag, heading); });
+bool is_one_of(std::string_view text, std::initializer_list<std::string_view> words) {
+  return std::any_of(words.begin(), words.end(),
+                     [&](std::string_view word) { return equals_ignoring_case(text, word); });
+}
+
+// The heading of a column, as a header row names it.
+bool is_heading(std::string_view tag, std::string_view description) {
+  return is_one_of(tag, {"tag", "areatag", "area", "echo", "echotag", "name", "area tag",
+                         "area name", "areaname", "id", "conference"}) ||
+         is_one_of(description, {"description", "desc", "areadescription", "area description",
+                                 "title", "comment", "comments", "name"});
+}
+
+// Words that begin lines of prose and of program sources, and are no area's tag in lower case.
+bool is_common_word(std::string_view word) {
+  static constexpr std::string_view kWords[] = {
+      "the",    "and",     "of",       "to",     "in",      "is",     "it",       "for",
+      "that",   "with",    "as",       "on",     "be",      "at",     "by",       "this",
+      "have",   "from",    "or",       "an",     "but",     "not",    "what",     "all",
+      "were",   "we",      "when",     "your",   "can",     "there",  "which",    "she",
+      "he",     "do",      "how",      "their",  "if",      "will",   "up",       "other",
+      "about",  "out",     "then",     "them",   "these",   "so",     "some",     "her",
+      "would",  "like",    "him",      "into",   "has",     "more",   "no",       "could",
+      "my",     "than",    "been",     "who",    "its",     "now",    "did",      "may",
+      "you",    "they",    "was",      "are",    "our",     "just",   "also",     "because",
+      "any",    "please",  "thanks",   "hello",  "hi",      "dear",   "regards",  "here",
+      "i",      "int",     "void",     "char",   "return",  "else",   "while",    "def",
+      "class",  "import",  "static",   "const",  "public",  "private", "struct",  "echo",
+      "set",    "export",  "local",    "function", "var",   "let",    "print",    "case",
+      "esac",   "done",    "fi",       "elif",   "switch",  "break",  "continue", "unsigned",
+      "long",   "double",  "float",    "bool",   "auto",    "namespace", "using", "template",
+      "typedef", "package", "func",    "try",    "except",  "pass",   "raise",    "yield",
+      "lambda", "async",   "await",    "new",    "delete",  "true",   "false",    "null",
+      "none",   "self",    "printf",   "assert", "goto",    "enum",   "extern",   "inline",
+      "virtual", "override", "final",  "throw",  "catch",   "finally", "source",  "cd",
+      "exit",   "read",    "shift",    "test",   "until",   "foreach", "unset",   "alias"};
+  return std::any_of(std::begin(kWords), std::end(kWords),
+                     [&](std::string_view common) { return equals_ignoring_case(word, common); });
+}
+
+// Whether a word, and the text after it, read as prose or code: a word of letters alone, not
+// all in capitals, one space, then text; and either the word a common one, or the text a
+// sentence: ending as one does, or of six words or more after a word in title case.
+bool reads_as_words(std::string_view word, std::string_view after) {
+  if (word.empty() || after.size() < 2 || after[0] != ' ' || after[1] == ' ' || after[1] == '.' ||
+      after[1] == '\t') {
+    return false;
+  }
+  std::uint8_t all = kLetter, any = 0;
+  for (const char byte : word) {
+    const std::uint8_t classes = kTagClasses[static_cast<unsigned char>(byte)];
+    all &= classes;
+    any |= classes;
+  }
+  if ((all & kLetter) == 0 || (any & kLowerCase) == 0) return false;
+  if (is_common_word(word)) return true;
+  const std::string_view rest = without_newline(after);
+  const char last = rest.empty() ? ' ' : rest.back();
+  if (last == '.' || last == ',' || last == ';' || last == ':' || last == '!' || last == '?') {
+    return true;
+  }
+  const bool title_case = !is_lower(word.front()) && word.size() >= 2 && is_lower(word[1]);
+  return title_case && std::count(rest.begin(), rest.end(), ' ') >= 6;
+}
+
+// Whether a word could be an area's tag, and not a word of a sentence: a word of letters alone
+// with a lower-case letter is a word.
+bool could_be_tag(std::string_view word) {
+  std::uint8_t all = kLetter, any = 0;
+  for (const char byte : word) {
+    const std::uint8_t classes = kTagClasses[static_cast<unsigned char>(byte)];
+    all &= classes;
+    any |= classes;
+  }
+  return (all & kLetter) == 0 || (any & kLowerCase) == 0;
+}
+
+// Fields of another list: two commas or semicolons or more, each right before a byte that is
+// not a space (prose puts a space after them).
+bool holds_columns(std::string_view text) {
+  int separators = 0;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if ((text[i] == ',' || text[i] == ';') && text[i + 1] != ' ') ++separators;
+  }
+  return separators >= 2;
+}
+
+// What follows `field` in `line`, or the whole line when the field does not lie in it.
+std::string_view after_field(std::string_view line, std::string_view field) {
+  if (field.data() < line.data() || field.data() + field.size() > line.data() + line.size()) {
+    return line;
+  }
+  return line.substr(static_cast<std::size_t>(field.data() + field.size() - line.data()));
+}
+
+// Layout D's text between its quoted fields or after them: a comma or a semicolon between
+// spaces is a separator; anything more is dropped text.
+bool holds_dropped_text(std::string_view text) {
+  int separators = 0;
+  for (const char c : text) {
+    if (c == ',' || c == ';' || c == '|') {
+      ++separators;
+    } else if (c != ' ' && c != '\t' && c != '\n') {
+      return true;
+    }
+  }
+  return separators > 1;
+}
+
+// Layout D: whether the line drops text between its quoted fields or after the description,
+// given the description as the record holds it (not empty). Also whether it lacks its closing
+// quote.
+DoubtSet quoted_field_doubts(std::string_view line, std::string_view description) {
+  const std::size_t start = static_cast<std::size_t>(description.data() - line.data());
+  DoubtSet doubts = 0;
+  // Back from the description over its spaces and its opening quotes to the tag's closing ones.
+  std::size_t at = start;
+  while (at > 0 && line[at - 1] == ' ') --at;
+  while (at > 0 && line[at - 1] == '"') --at;
+  const std::size_t between_end = at;
+  while (at > 0 && line[at - 1] != '"') --at;
+  if (holds_dropped_text(line.substr(at, between_end - at))) {
+    doubts |= doubt_bit(Doubt::TextOutsideQuotes);
+  }
+  // Forward past the description's spaces to its closing quote, then what follows it.
+  std::string_view after = line.substr(start + description.size());
+  after.remove_prefix(std::min(after.find_first_not_of(' '), after.size()));
+  if (after.empty() || after.front() != '"') return doubts | doubt_bit(Doubt::DescriptionUnclosed);
+  after.remove_prefix(std::min(after.find_first_not_of('"'), after.size()));
+  if (holds_dropped_text(after)) doubts |= doubt_bit(Doubt::TextOutsideQuotes);
+  return doubts;
 }
 
 }  // namespace
 
 std::uint8_t line_classes(std::string_view line) {
   return static_cast<std::uint8_t>((holds(line, '"') ? kQuoteByte : 0) |
-                                   (holds(line, '\t') ? kTabByte : 0));
+                                   (holds(line, '\t') ? kTabByte : 0) |
+                                   (holds(line, '\r') ? kCarriageReturn : 0));
 }
 
 DoubtSet tag_doubts(std::string_view tag) {
   if (tag.empty()) return doubt_bit(Doubt::EmptyTag);
   DoubtSet doubts = 0;
-  std::uint8_t classes = 0;
-  for (const char byte : tag) classes |= kTagClasses[static_cast<unsigned char>(byte)];
+  const std::uint8_t classes = classes_of(tag);
   // Only a tag between quotes (D, E) can hold a space.
   if ((classes & kTagPunctuation) != 0) doubts |= doubt_bit(Doubt::TagPunctuation);
   if ((classes & kLetterOrDigit) == 0) doubts |= doubt_bit(Doubt::TagWithoutLetters);
@@ -81,19 +228,17 @@ DoubtSet description_doubts(std::string_view description, std::uint8_t classes) 
       (description.size() == 1 || description[1] == '.' || is_white_space(description[1]))) {
     doubts |= doubt_bit(Doubt::DescriptionDots);
   }
-  if (front == ';' || front == ',' || front == ':' || front == '|') {
+  if (front == ';' || front == ',' || front == ':' || front == '|' || front == '=') {
     doubts |= doubt_bit(Doubt::DescriptionPunctuation);
   }
+  if (holds_columns(description)) doubts |= doubt_bit(Doubt::DescriptionColumns);
   if ((classes & kQuoteByte) != 0) {
     if (description.size() >= 2 && front == '"' && description.back() == '"') {
       doubts |= doubt_bit(Doubt::DescriptionQuoted);
     }
-    std::size_t quotes = 0;
-    for (std::size_t at = description.find('"'); at != std::string_view::npos;
-         at = description.find('"', at + 1)) {
-      ++quotes;
+    if (std::count(description.begin(), description.end(), '"') % 2 == 1) {
+      doubts |= doubt_bit(Doubt::DescriptionStrayQuote);
     }
-    if (quotes % 2 == 1) doubts |= doubt_bit(Doubt::DescriptionStrayQuote);
   }
   if ((classes & kTabByte) != 0 && holds(description, '\t')) {
     doubts |= doubt_bit(Doubt::DescriptionTab);
@@ -104,21 +249,25 @@ DoubtSet description_doubts(std::string_view description, std::uint8_t classes) 
 std::string_view doubt_text(Doubt doubt) {
   switch (doubt) {
     case Doubt::TagPunctuation:
-      return "a tag that holds a space, a quote, a comma or a tab";
+      return "a tag that holds a space, a quote, a comma, a tab, a colon or a bracket";
     case Doubt::TagLikeComment:
-      return "a tag that looks like a comment (;, #, //, --, REM)";
+      return "a comment turned into an area (;, #, //, --, REM)";
     case Doubt::TagWithoutLetters:
       return "a tag without a letter or a digit (a marker or a rule)";
     case Doubt::TagLedByAsterisk:
       return "a tag led by an asterisk (layout F's marker)";
     case Doubt::EmptyTag:
       return "an empty tag";
+    case Doubt::TagLikeWord:
+      return "a tag that reads as a word of prose or code";
     case Doubt::HeaderRow:
       return "a header row as the first area";
     case Doubt::DescriptionDots:
-      return "a description that begins with the separator's dots";
+      return "a description that begins with layout A's separator dots";
     case Doubt::DescriptionPunctuation:
-      return "a description led by a separator's ; , : or |";
+      return "a description led by a separator's ; , : = or |";
+    case Doubt::DescriptionColumns:
+      return "a description that holds the fields of another list (a,b,c)";
     case Doubt::DescriptionQuoted:
       return "a description in quotes of its own";
     case Doubt::DescriptionStrayQuote:
@@ -127,10 +276,18 @@ std::string_view doubt_text(Doubt doubt) {
       return "a description without its closing quote";
     case Doubt::DescriptionTab:
       return "a description that holds a tab";
+    case Doubt::DescriptionEmptied:
+      return "a description emptied, though the line holds text for it";
     case Doubt::EmptyDescription:
       return "an empty description";
     case Doubt::NotAvailable:
       return "\"Not available\" for a missing description";
+    case Doubt::DoubledQuotes:
+      return "doubled quotes (\"\"), which cut a field short";
+    case Doubt::TextOutsideQuotes:
+      return "text outside the quoted fields, dropped (a field cut to a quoted word)";
+    case Doubt::CarriageReturn:
+      return "a CR alone in the line (CR line ends, which run lines together)";
     case Doubt::LongLine:
       return "an area from a line over 998 bytes, or from its rest";
     case Doubt::WrappedDescription:
@@ -142,19 +299,43 @@ std::string_view doubt_text(Doubt doubt) {
 }
 
 DoubtSet record_doubts(InputFormat format, const AreaRecord& record, std::string_view line,
-                       DoubtSet fields, bool first) {
+                       std::uint8_t classes, DoubtSet fields, bool first) {
   DoubtSet doubts = fields;
-  // Layout C keeps the quotes around a description: they are its own.
-  if (format == InputFormat::C) doubts &= ~doubt_bit(Doubt::DescriptionQuoted);
-  if (first && is_heading(record.areatag)) doubts |= doubt_bit(Doubt::HeaderRow);
+  // Layouts C and B keep the quotes around a description: they are its own. Only layout C reads
+  // the lines of layout A with the dots of its separator.
+  if (format == InputFormat::C || format == InputFormat::B) {
+    doubts &= ~doubt_bit(Doubt::DescriptionQuoted);
+  }
+  if (format != InputFormat::C) doubts &= ~doubt_bit(Doubt::DescriptionDots);
+  if ((classes & kCarriageReturn) != 0) doubts |= doubt_bit(Doubt::CarriageReturn);
+  const std::string_view tag = record.areatag;
   const std::string_view description = record.areadescription;
-  if (format == InputFormat::D && !description.empty()) {
-    // The description lies in the line; what follows it there, past any spaces, is its
-    // closing quote.
-    std::string_view after = line.substr(
-        static_cast<std::size_t>(description.data() + description.size() - line.data()));
-    after.remove_prefix(std::min(after.find_first_not_of(' '), after.size()));
-    if (after.empty() || after.front() != '"') doubts |= doubt_bit(Doubt::DescriptionUnclosed);
+  if (first && is_heading(tag, description)) doubts |= doubt_bit(Doubt::HeaderRow);
+  // An empty description where the line goes on with words after the tag: they are lost.
+  if ((doubts & doubt_bit(Doubt::EmptyDescription)) != 0 &&
+      holds_letter_or_digit(format == InputFormat::B ? line : after_field(line, tag))) {
+    doubts = (doubts & ~doubt_bit(Doubt::EmptyDescription)) | doubt_bit(Doubt::DescriptionEmptied);
+  }
+  switch (format) {
+    case InputFormat::A:
+    case InputFormat::C:
+    case InputFormat::F:
+      if (!tag.empty() && reads_as_words(tag, after_field(line, tag))) {
+        doubts |= doubt_bit(Doubt::TagLikeWord);
+      }
+      break;
+    case InputFormat::D:
+    case InputFormat::E:
+      if ((classes & kQuoteByte) != 0 && line.find("\"\"") != std::string_view::npos) {
+        doubts |= doubt_bit(Doubt::DoubledQuotes);
+      }
+      if (format == InputFormat::D && !description.empty()) {
+        doubts |= quoted_field_doubts(line, description);
+      }
+      break;
+    case InputFormat::B:
+    case InputFormat::None:
+      break;
   }
   return doubts;
 }
@@ -168,17 +349,51 @@ DoubtSet passed_over_doubts(InputFormat format, std::string_view line, bool afte
     return doubt_bit(Doubt::WrappedDescription);
   }
   // A lone asterisk, white space, then a word that could be a tag: two bytes or more, led by a
-  // letter or a digit.
+  // letter or a digit, and not a word of a sentence (a note such as "* Ask first").
   if (format == InputFormat::F && rest.size() >= 3 && rest[0] == '*' &&
       (rest[1] == ' ' || rest[1] == '\t')) {
     rest.remove_prefix(1);
     rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
+    const std::size_t word_end = std::min(rest.find_first_of(" \t"), rest.size());
     if (rest.size() >= 2 && is_letter_or_digit(static_cast<unsigned char>(rest[0])) &&
-        !is_white_space(rest[1])) {
+        !is_white_space(rest[1]) && could_be_tag(rest.substr(0, word_end))) {
       return doubt_bit(Doubt::AsteriskLinePassedOver);
     }
   }
   return 0;
+}
+
+std::string_view break_reason(InputFormat format, std::string_view line) {
+  const std::string_view text = without_newline(line);
+  switch (format) {
+    case InputFormat::A:
+    case InputFormat::C:
+      if (line.front() == ' ') return "a line led by a space, where the tag should stand";
+      if (!holds(text, ' ')) return "a line without a space: a tag alone, a rule or a word";
+      return "a tag with nothing after the separator";
+    case InputFormat::B:
+      if (line.empty()) return "the list ends after a tag line, without its description";
+      if (text.empty()) return "a blank line where the description of the tag above is due";
+      if (line.front() == '\t') return "a description line indented by a tab";
+      return "a line that is not indented where the description of the tag above is due";
+    case InputFormat::D:
+    case InputFormat::E: {
+      std::string_view rest = text;
+      rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+      if (rest.empty() || rest.front() != '"') {
+        return !rest.empty() && rest.front() == '\t'
+                   ? "a line indented by a tab, where only spaces may stand"
+                   : "a line that does not open with a quote";
+      }
+      if (rest.size() >= 2 && rest[1] == '"') return "an empty tag between its quotes";
+      if (format == InputFormat::D) return "a line without a quoted description after its tag";
+      return "a line without a description after its quoted tag";
+    }
+    case InputFormat::F:
+    case InputFormat::None:
+      break;
+  }
+  return "a line that does not fit the layout";
 }
 
 }  // namespace quillon
