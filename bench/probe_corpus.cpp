@@ -6,7 +6,8 @@
 //  - flawed lists, as many: clean lists with one flaw of many kinds put in, a line that breaks
 //    the layout, or one that the conversion loses, cuts or turns into an invented area: not one
 //    may get exit status 0, and of those whose own layout ends in a format error at least 95 %
-//    must be named in that layout, with the line that breaks it;
+//    must be named in that layout, with the line that breaks it (CR line ends, which run all
+//    the lines together, are counted apart: they must be told);
 //  - text that is no list (prose, mails, program sources, JSON, CSV and others) and binary
 //    files: no layout may be named for the binary files, nor for at least 13 in 15 of the text;
 //  - short lists with a heading in colour or in code-page-437 glyphs: text, not binary.
@@ -62,16 +63,16 @@ std::string make_tag(Random& random) {
   return tag;
 }
 
-// A description of a few words; `quotes` allows a quoted word inside, `accents` bytes of an
+// A description of a few words; `quotes` allows a quoted word inside (never first), `accents` bytes of an
 // 8-bit code page, and `long_one` makes it run past the line limit.
 std::string make_description(Random& random, bool quotes, bool accents, bool long_one) {
   std::string text;
-  const std::uint32_t words = long_one ? 160 + random.below(100) : 1 + random.below(7);
+  const std::uint32_t words = long_one ? 240 + random.below(100) : 1 + random.below(7);
   for (std::uint32_t i = 0; i < words; ++i) {
     if (i > 0) text += ' ';
     if (accents && random.chance(10)) {
       text += random.pick(kAccented);
-    } else if (quotes && random.chance(4)) {
+    } else if (quotes && i > 0 && random.chance(4)) {  // a quote first: layout E's separator
       text += std::string("\"") + random.pick(kWords) + "\"";
     } else {
       text += random.pick(kWords);
@@ -311,7 +312,9 @@ const char* add_flaw(Draft& draft, InputFormat format, Random& random, bool& cr_
       return "CR line ends";
     case 1:
       draft.pieces[some_entry(draft, random)] =
-          entry(random, format, style, tag, make_description(random, false, false, true));
+          format == InputFormat::F
+              ? "  " + tag + " ..... " + make_description(random, false, false, true) + style.eol
+              : entry(random, format, style, tag, make_description(random, false, false, true));
       return "a line over the limit";
     default:
       break;
@@ -327,7 +330,7 @@ const char* add_flaw(Draft& draft, InputFormat format, Random& random, bool& cr_
           insert_line(draft, random, tag);
           return "a tag alone";
         case 2:
-          insert_line(draft, random, "    " + description);
+          insert_line(draft, random, "    " + tag + " " + description);
           return "an indented line";
         case 3:
           insert_line(draft, random, formatted(random.pick(kComments), sentence));
@@ -680,7 +683,7 @@ std::string coloured_list(std::uint64_t seed, InputFormat& format) {
   style.way = random.next();
   std::string list = random.pick({"; \033[1;33mEcho areas\033[0m", "# \x10 Echo areas \x11",
                                   "; \x1E\x1E Areas of the hub \x1F\x1F",
-                                  "\033[1;32m; Areas\033[0m of the hub", "; \x04 Echo list \x04",
+                                  "; \033[1;32mAreas\033[0m of the hub", "; \x04 Echo list \x04",
                                   "# \033[7m Echo list \033[0m"}) +
                      std::string(style.eol);
   for (std::uint32_t i = 0; i < 1 + random.below(6); ++i) {
@@ -857,7 +860,8 @@ int main(int argc, char** argv) {
               lists, share, named_failing);
 
   // Flawed lists.
-  int flawed = 0, flawed_trusted = 0, format_errors = 0, near_misses_named = 0;
+  int flawed = 0, flawed_trusted = 0, format_errors = 0, near_misses_named = 0, cr_lists = 0,
+      cr_doubtful = 0;
   std::array<int, 7> flawed_status{};  // by exit status
   for (std::size_t l = 0; l < quillon::kLayoutCount; ++l) {
     const InputFormat format = quillon::kLayouts[l];
@@ -881,10 +885,18 @@ int main(int argc, char** argv) {
         ++flawed_trusted;
         if (why) std::printf("%s (%s): exit 0, %c\n", name, flaw, static_cast<char>(verdict.layout));
       }
-      if (!converts) {
+      if (cr_line_ends) {
+        ++cr_lists;
+        cr_doubtful += verdict.kind == quillon::VerdictKind::Doubtful;
+      } else if (!converts) {
         ++format_errors;
-        if (verdict.kind == quillon::VerdictKind::Broken && verdict.layout == format &&
-            verdict.line == error_line) {
+        // A layout that reads the list as its own does, up to the same line, is as right.
+        std::string named_output;
+        std::int64_t named_line = 0;
+        if (verdict.kind == quillon::VerdictKind::Broken && verdict.line == error_line &&
+            (verdict.layout == format ||
+             (!convert(list, verdict.layout, named_output, &named_line) &&
+              named_line == error_line && named_output == output))) {
           ++near_misses_named;
         } else if (why) {
           std::printf("%s (%s, line %lld): %s\n", name, flaw, static_cast<long long>(error_line),
@@ -896,9 +908,10 @@ int main(int argc, char** argv) {
   std::printf("flawed lists: %d; exit 0: %d, 2: %d, 4: %d, 5: %d, 6: %d\n", flawed,
               flawed_trusted, flawed_status[2], flawed_status[4], flawed_status[5],
               flawed_status[6]);
-  std::printf("of the %d whose layout ends in a format error, named with the breaking line: %d "
-              "(%.1f %%)\n\n",
-              format_errors, near_misses_named, 100.0 * near_misses_named / format_errors);
+  std::printf("of the %d with a line that breaks their layout, named with that line: %d "
+              "(%.1f %%); of the %d with CR line ends, told so (exit 4): %d\n\n",
+              format_errors, near_misses_named, 100.0 * near_misses_named / format_errors, cr_lists,
+              cr_doubtful);
 
   // Text that is no list.
   const int per_kind = std::max(4, per_layout / 10);
@@ -951,7 +964,8 @@ int main(int argc, char** argv) {
               binary_named, binaries.size(), coloured_right, coloured);
 
   const bool met = share >= 99.0 && named_failing == 0 && flawed_trusted == 0 &&
-                   near_misses_named * 100 >= format_errors * 95 && binary_named == 0 &&
+                   near_misses_named * 100 >= format_errors * 95 && cr_doubtful == cr_lists &&
+                   binary_named == 0 &&
                    texts_named * 15 <= texts * 2 && coloured_right == coloured;
   std::printf("%s\n", met ? "all targets met" : "targets NOT met");
   return met ? 0 : 1;

@@ -126,26 +126,45 @@ bool reads_as_words(std::string_view word, std::string_view after) {
   return title_case && std::count(rest.begin(), rest.end(), ' ') >= 6;
 }
 
-// Whether a word could be an area's tag, and not a word of a sentence: a word of letters alone
-// with a lower-case letter is a word.
-bool could_be_tag(std::string_view word) {
+// Whether a word could be an area's tag, and not a word of a sentence: letters with a
+// lower-case one, maybe before a mark of a sentence, make a word, unless a separator follows
+// it (dots, a tab, or spaces).
+bool could_be_tag(std::string_view word, std::string_view after) {
+  if (after.starts_with("\t") || after.starts_with("  ") || after.starts_with(" .")) return true;
+  while (!word.empty() && holds(".,;:!?", word.back())) word.remove_suffix(1);
   std::uint8_t all = kLetter, any = 0;
   for (const char byte : word) {
     const std::uint8_t classes = kTagClasses[static_cast<unsigned char>(byte)];
     all &= classes;
     any |= classes;
   }
-  return (all & kLetter) == 0 || (any & kLowerCase) == 0;
+  return word.empty() || (all & kLetter) == 0 || (any & kLowerCase) == 0;
 }
 
-// Fields of another list: two commas or semicolons or more, each right before a byte that is
-// not a space (prose puts a space after them).
+// Fields of another list: commas or semicolons with no space after them, two or more; or two
+// commas or more with a field between them that is a number or a mail address.
 bool holds_columns(std::string_view text) {
-  int separators = 0;
-  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-    if ((text[i] == ',' || text[i] == ';') && text[i + 1] != ' ') ++separators;
+  int commas = 0, tight = 0;
+  bool number_or_address = false;
+  std::size_t field_start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != ',' && text[i] != ';') continue;
+    if (i < text.size()) {
+      ++commas;
+      if (i + 1 < text.size() && text[i + 1] != ' ') ++tight;
+    }
+    std::string_view field = text.substr(field_start, i - field_start);
+    while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
+    while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+    if (field_start > 0 && !field.empty() &&
+        (holds(field, '@') || std::all_of(field.begin(), field.end(), [](char c) {
+           return c >= '0' && c <= '9';
+         }))) {
+      number_or_address = true;
+    }
+    field_start = i + 1;
   }
-  return separators >= 2;
+  return tight >= 2 || (commas >= 2 && number_or_address);
 }
 
 // What follows `field` in `line`, or the whole line when the field does not lie in it.
@@ -206,9 +225,10 @@ DoubtSet tag_doubts(std::string_view tag) {
   if (tag.empty()) return doubt_bit(Doubt::EmptyTag);
   DoubtSet doubts = 0;
   const std::uint8_t classes = classes_of(tag);
-  // Only a tag between quotes (D, E) can hold a space.
+  // Only a tag between quotes (D, E) can hold a space. A tag holds a letter: one of digits and
+  // marks alone is a number, a date or a rule.
   if ((classes & kTagPunctuation) != 0) doubts |= doubt_bit(Doubt::TagPunctuation);
-  if ((classes & kLetterOrDigit) == 0) doubts |= doubt_bit(Doubt::TagWithoutLetters);
+  if ((classes & kLetter) == 0) doubts |= doubt_bit(Doubt::TagWithoutLetters);
   if (tag.front() == ';' || tag.front() == '#' || tag.starts_with("//") || tag.starts_with("--") ||
       equals_ignoring_case(tag, "rem")) {
     doubts |= doubt_bit(Doubt::TagLikeComment);
@@ -253,7 +273,7 @@ std::string_view doubt_text(Doubt doubt) {
     case Doubt::TagLikeComment:
       return "a comment turned into an area (;, #, //, --, REM)";
     case Doubt::TagWithoutLetters:
-      return "a tag without a letter or a digit (a marker or a rule)";
+      return "a tag without a letter (a number, a date, a marker or a rule)";
     case Doubt::TagLedByAsterisk:
       return "a tag led by an asterisk (layout F's marker)";
     case Doubt::EmptyTag:
@@ -263,7 +283,7 @@ std::string_view doubt_text(Doubt doubt) {
     case Doubt::HeaderRow:
       return "a header row as the first area";
     case Doubt::DescriptionDots:
-      return "a description that begins with layout A's separator dots";
+      return "a description that begins with the separator's dots";
     case Doubt::DescriptionPunctuation:
       return "a description led by a separator's ; , : = or |";
     case Doubt::DescriptionColumns:
@@ -307,6 +327,10 @@ DoubtSet record_doubts(InputFormat format, const AreaRecord& record, std::string
     doubts &= ~doubt_bit(Doubt::DescriptionQuoted);
   }
   if (format != InputFormat::C) doubts &= ~doubt_bit(Doubt::DescriptionDots);
+  // A tag in quotes is no comment.
+  if (format == InputFormat::D || format == InputFormat::E) {
+    doubts &= ~doubt_bit(Doubt::TagLikeComment);
+  }
   if ((classes & kCarriageReturn) != 0) doubts |= doubt_bit(Doubt::CarriageReturn);
   const std::string_view tag = record.areatag;
   const std::string_view description = record.areadescription;
@@ -356,11 +380,22 @@ DoubtSet passed_over_doubts(InputFormat format, std::string_view line, bool afte
     rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
     const std::size_t word_end = std::min(rest.find_first_of(" \t"), rest.size());
     if (rest.size() >= 2 && is_letter_or_digit(static_cast<unsigned char>(rest[0])) &&
-        !is_white_space(rest[1]) && could_be_tag(rest.substr(0, word_end))) {
+        !is_white_space(rest[1]) && could_be_tag(rest.substr(0, word_end), rest.substr(word_end))) {
       return doubt_bit(Doubt::AsteriskLinePassedOver);
     }
   }
   return 0;
+}
+
+DoubtSet tag_line_doubts(std::string_view line, std::uint8_t classes) {
+  DoubtSet doubts = (classes & kCarriageReturn) != 0 ? doubt_bit(Doubt::CarriageReturn) : 0;
+  std::string_view rest = line;
+  rest.remove_prefix(std::min(rest.find_first_not_of(" \t\v\f\r"), rest.size()));
+  const std::size_t word_end = std::min(rest.find_first_of(" \t\n\v\f\r"), rest.size());
+  if (reads_as_words(rest.substr(0, word_end), rest.substr(word_end))) {
+    doubts |= doubt_bit(Doubt::TagLikeWord);
+  }
+  return doubts;
 }
 
 std::string_view break_reason(InputFormat format, std::string_view line) {

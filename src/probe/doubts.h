@@ -18,7 +18,7 @@ namespace quillon {
 enum class Doubt : std::uint8_t {
   TagPunctuation,          // a space, quote, comma, tab, bracket, colon or the like in a tag
   TagLikeComment,          // ;  #  //  --  REM
-  TagWithoutLetters,       // a marker or a rule: no letter or digit at all
+  TagWithoutLetters,       // a number, a date, a marker or a rule: no letter at all
   TagLedByAsterisk,        // layout F's marker taken into the tag
   EmptyTag,                //
   TagLikeWord,             // a word of prose or code, a space, then more words
@@ -115,6 +115,10 @@ DoubtSet record_doubts(InputFormat format, const AreaRecord& record, std::string
 /// The doubts about a line that `format` passed over; `after_record` when the line before it
 /// completed a record.
 DoubtSet passed_over_doubts(InputFormat format, std::string_view line, bool after_record);
+
+/// Layout B: the doubts about the tag line `line` of `classes`, which the record it begins
+/// takes on: its CR, or its tag a word of a sentence.
+DoubtSet tag_line_doubts(std::string_view line, std::uint8_t classes);
 
 /// Why `line` breaks `format` (a format error there); for layout B, `line` is the line where
 /// the description was due, and empty when the list ended there.

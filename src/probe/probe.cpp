@@ -46,8 +46,7 @@ struct Probe {
   LayoutReader reader;
   bool running = true;
   bool after_record = false;  // the line before completed a record
-  bool tag_line_cut = false;  // layout B: its tag line was a piece of a long line
-  bool tag_line_cr = false;   // layout B: its tag line held a CR alone
+  DoubtSet tag_line = 0;  // layout B: the doubts about the tag line of the record it reads
 };
 
 // Whether the conversion in the layout still runs: no line has broken it yet.
@@ -190,8 +189,7 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
           note_doubts(found, passed_over_doubts(format, line, probe.after_record), number, false);
           break;
         case LineEffect::TagLine:
-          probe.tag_line_cut = piece;
-          probe.tag_line_cr = (classes & kCarriageReturn) != 0;
+          probe.tag_line = tag_line_doubts(line, classes) | (piece ? doubt_bit(Doubt::LongLine) : 0);
           break;
         case LineEffect::Record:
           made[made_count++] = i;
@@ -231,10 +229,7 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
       LayoutFindings& found = findings.layouts[i];
       DoubtSet doubts = record_doubts(format, record, line, classes,
                                       tag_found[i] | description_found[i], found.records == 0);
-      if (format == InputFormat::B) {
-        if (probes[i].tag_line_cut) doubts |= doubt_bit(Doubt::LongLine);
-        if (probes[i].tag_line_cr) doubts |= doubt_bit(Doubt::CarriageReturn);
-      }
+      if (format == InputFormat::B) doubts |= probes[i].tag_line;
       if (piece) doubts |= doubt_bit(Doubt::LongLine);
       if (found.records == 0) found.first_record = output_line(record);
       ++found.records;

@@ -164,6 +164,10 @@ void print_report(const char* name, const ListFindings& findings, bool big_endia
   switch (verdict.kind) {
     case VerdictKind::Named:
     case VerdictKind::Doubtful: {
+      if (verdict.layout == InputFormat::None) {
+        std::printf("no layout named, %s\n", verdict.reason.c_str());
+        return;
+      }
       std::printf("likely layout: %c", static_cast<char>(verdict.layout));
       std::string same;
       for (std::size_t i = 0; i < kLayoutCount; ++i) {
@@ -244,7 +248,8 @@ void run_probe(int argc, char** argv) {
     std::exit(probe_exit_code(verdict.kind));
   }
   if (command.quiet) {
-    if (verdict.kind == VerdictKind::Named || verdict.kind == VerdictKind::Doubtful) {
+    if ((verdict.kind == VerdictKind::Named || verdict.kind == VerdictKind::Doubtful) &&
+        verdict.layout != InputFormat::None) {
       std::printf("%c\n", static_cast<char>(verdict.layout));
     }
   } else {

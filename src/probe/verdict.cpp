@@ -8,8 +8,8 @@ namespace quillon {
 
 namespace {
 
-// A line that breaks a layout weighs as much as two doubts.
-constexpr double kBreakWeight = 2;
+// A line that breaks a layout weighs as much as a doubt and a half.
+constexpr double kBreakWeight = 1.5;
 
 bool converts(const LayoutFindings& found) {
   return found.end == ReadResult::EndOfInput;
@@ -22,9 +22,9 @@ double score(const LayoutFindings& found) {
          static_cast<double>(found.records + found.breaks);
 }
 
-// Most of what the layout reads is doubtful, or breaks it: the text is no list in it.
+// Half of what the layout reads or more is doubtful, or breaks it: the text is no list in it.
 bool mostly_doubtful(const LayoutFindings& found) {
-  return (found.doubtful_records + found.breaks) * 2 > found.records + found.breaks;
+  return (found.doubtful_records + found.breaks) * 2 >= found.records + found.breaks;
 }
 
 std::int64_t count_of(const LayoutFindings& found, Doubt doubt) {
@@ -82,6 +82,15 @@ Verdict decide(const ListFindings& findings) {
         "with a character beyond ASCII";
     return verdict;
   }
+  // Lines that end in CR alone run together: no layout reads such a list as it stands, and
+  // none is named.
+  if (findings.lines > 0 && findings.carriage_return_lines * 2 >= findings.lines) {
+    verdict.kind = VerdictKind::Doubtful;
+    verdict.reason =
+        "but its lines end in CR alone, and run together: make them end in LF first "
+        "(tr '\\r' '\\n')";
+    return verdict;
+  }
   // The layouts that read areas from the list, whole or but for a few lines, the lightest doubts
   // first and, as light, one that converts before one that breaks; each group of layouts with
   // the same output once, by the member with the lightest.
@@ -119,22 +128,13 @@ Verdict decide(const ListFindings& findings) {
     verdict.reason += ", finds no tag in any line";
     return verdict;
   }
-  verdict.layout = kLayouts[best];
-  // Lines that end in CR alone run together: no layout reads such a list as it stands.
-  if (findings.carriage_return_lines * 2 >= findings.lines) {
-    verdict.kind = VerdictKind::Doubtful;
-    verdict.reason =
-        "but its lines end in CR alone, and run together: make them end in LF first "
-        "(tr '\\r' '\\n')";
-    return verdict;
-  }
   if (mostly_doubtful(found)) {
-    verdict.layout = InputFormat::None;
     verdict.reason = "it reads as no echo list: most of what the layout that fits best, ";
     verdict.reason += letter;
     verdict.reason += ", makes of it is doubtful";
     return verdict;
   }
+  verdict.layout = kLayouts[best];
   if (fitting.size() > 1) {
     const std::size_t second = fitting[1];
     const LayoutFindings& next = findings.layouts[second];

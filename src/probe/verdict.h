@@ -22,7 +22,8 @@ enum class VerdictKind {
 
 struct Verdict {
   VerdictKind kind = VerdictKind::NoneFits;
-  /// Named, Doubtful and Broken: the layout; Ambiguous: the first of two.
+  /// Named, Doubtful and Broken: the layout (none for a list whose lines run together at their
+  /// CRs, which is Doubtful); Ambiguous: the first of two.
   InputFormat layout = InputFormat::None;
   InputFormat other = InputFormat::None;  // Ambiguous: the second
   /// Named and Doubtful: the other layouts whose output is the same (bit N for kLayouts[N]).
