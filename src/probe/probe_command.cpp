@@ -165,7 +165,7 @@ void print_report(const char* name, const ListFindings& findings, bool big_endia
     case VerdictKind::Named:
     case VerdictKind::Doubtful: {
       if (verdict.layout == InputFormat::None) {
-        std::printf("no layout named, %s\n", verdict.reason.c_str());
+        std::printf("no layout named: %s\n", verdict.reason.c_str());
         return;
       }
       std::printf("likely layout: %c", static_cast<char>(verdict.layout));

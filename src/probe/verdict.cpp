@@ -87,7 +87,7 @@ Verdict decide(const ListFindings& findings) {
   if (findings.lines > 0 && findings.carriage_return_lines * 2 >= findings.lines) {
     verdict.kind = VerdictKind::Doubtful;
     verdict.reason =
-        "but its lines end in CR alone, and run together: make them end in LF first "
+        "its lines end in CR alone, and run together: make them end in LF first "
         "(tr '\\r' '\\n')";
     return verdict;
   }

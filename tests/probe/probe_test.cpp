@@ -446,7 +446,7 @@ TEST(ProbeCommand, ReportsAndExitCodes) {
        {"cr.lst"},
        4,
        "",
-       "no layout named, but its lines end in CR alone, and run together: make them end in LF "
+       "no layout named: its lines end in CR alone, and run together: make them end in LF "
        "first (tr '\\r' '\\n')"},
       {"ambiguous",
        {"ambiguous.lst"},
