@@ -63,8 +63,8 @@ std::string make_tag(Random& random) {
   return tag;
 }
 
-// A description of a few words; `quotes` allows a quoted word inside (never first), `accents` bytes of an
-// 8-bit code page, and `long_one` makes it run past the line limit.
+// A description of a few words; `quotes` allows a quoted word inside (never first), `accents` bytes
+// of an 8-bit code page, and `long_one` makes it run past the line limit.
 std::string make_description(Random& random, bool quotes, bool accents, bool long_one) {
   std::string text;
   const std::uint32_t words = long_one ? 240 + random.below(100) : 1 + random.below(7);
@@ -93,8 +93,10 @@ struct Style {
 };
 
 const char* const kSentences[] = {"Echo list of the net, as of 2026-12-01",
-                                  "Areas carried by this hub", "Send changes to the hub",
-                                  "All areas are moderated", "Last update: 2026-11-30",
+                                  "Areas carried by this hub",
+                                  "Send changes to the hub",
+                                  "All areas are moderated",
+                                  "Last update: 2026-11-30",
                                   "Questions? Ask the sysop"};
 
 std::string formatted(const char* pattern, const char* text) {
@@ -111,8 +113,8 @@ std::string furniture(Random& random, InputFormat format, const Style& style) {
   switch (format) {
     case InputFormat::A:
     case InputFormat::C: {
-      static const char* const kLines[] = {"; %s", "# %s", "", "", "- - - - - - - -", ";",
-                                           "; ---- %s ----", "#"};
+      static const char* const kLines[] = {"; %s", "# %s",           "", "", "- - - - - - - -",
+                                           ";",    "; ---- %s ----", "#"};
       return formatted(random.pick(kLines), sentence) + eol;
     }
     case InputFormat::B:
@@ -140,17 +142,16 @@ std::string entry(Random& random, InputFormat format, const Style& style, const 
   const char* eol = style.eol;
   switch (format) {
     case InputFormat::A: {
-      static const char* const kSeparators[] = {" ........ ", " ... ",  " . ",
-                                                "   ",        " ",      " .................. ",
-                                                " .... ",     "  ..  "};
+      static const char* const kSeparators[] = {
+          " ........ ", " ... ", " . ", "   ", " ", " .................. ", " .... ", "  ..  "};
       const std::string separator =
           random.chance(90) ? kSeparators[style.way % 8] : random.pick(kSeparators);
       return tag + separator + description + trail + eol;
     }
     case InputFormat::B: {
       const std::string indent(1 + random.below(4), ' ');
-      return tag + (random.chance(10) ? "  (moderated)" : "") + eol + indent + description +
-             trail + eol;
+      return tag + (random.chance(10) ? "  (moderated)" : "") + eol + indent + description + trail +
+             eol;
     }
     case InputFormat::C: {
       const std::string gap(1 + (style.way + random.below(3)) % 18, ' ');
@@ -237,9 +238,10 @@ Draft make_draft(InputFormat format, Random& random) {
   draft.first_entry = draft.pieces.size();
   for (std::uint32_t i = 0; i < entries; ++i) {
     if (random.chance(style.furniture)) add_piece(draft, furniture(random, format, style), false);
-    add_piece(draft,
-              entry(random, format, style, make_tag(random), clean_description(random, format, style)),
-              true);
+    add_piece(
+        draft,
+        entry(random, format, style, make_tag(random), clean_description(random, format, style)),
+        true);
   }
   return draft;
 }
@@ -296,15 +298,13 @@ const char* add_flaw(Draft& draft, InputFormat format, Random& random, bool& cr_
   const std::string tag = make_tag(random);
   const std::string description = clean_description(random, format, style);
   const char* sentence = random.pick(kSentences);
-  static const char* const kRules[] = {"-------------------", "===================",
-                                       "*******************", "___________________",
-                                       "+-----------------+"};
-  static const char* const kComments[] = {";; %s", "// %s", "-- %s --", "REM %s", "## %s",
-                                          "#! %s"};
-  static const char* const kProse[] = {"Please send changes of these areas to the hub.",
-                                       "The areas below are carried by the hub,",
-                                       "If you want an area, ask the sysop.",
-                                       "Here are the areas of the net:"};
+  static const char* const kRules[] = {"-------------------",
+                                       "===================", "*******************",
+                                       "___________________", "+-----------------+"};
+  static const char* const kComments[] = {";; %s", "// %s", "-- %s --", "REM %s", "## %s", "#! %s"};
+  static const char* const kProse[] = {
+      "Please send changes of these areas to the hub.", "The areas below are carried by the hub,",
+      "If you want an area, ask the sysop.", "Here are the areas of the net:"};
   // Flaws every layout can have: lines run together by CR line ends, a line over the limit.
   switch (random.below(12)) {
     case 0:
@@ -346,8 +346,8 @@ const char* add_flaw(Draft& draft, InputFormat format, Random& random, bool& cr_
                        false);
           return "a header row";
         case 6:
-          replace_entry(draft, random, tag + "\t" + make_description(random, false, false, false) +
-                                           " and more");
+          replace_entry(draft, random,
+                        tag + "\t" + make_description(random, false, false, false) + " and more");
           return "a tab for a separator";
         case 7:
           replace_entry(draft, random, tag + (format == InputFormat::A ? " .... x" : "   x"));
@@ -372,10 +372,10 @@ const char* add_flaw(Draft& draft, InputFormat format, Random& random, bool& cr_
           replace_entry(draft, random, tag + style.eol + style.eol + " " + description);
           return "a blank line between a tag and its description";
         case 2:
-          insert_piece(draft, 0,
-                       formatted(random.pick({"; %s", "%s", "# %s"}), sentence) +
-                           std::string(style.eol),
-                       false);
+          insert_piece(
+              draft, 0,
+              formatted(random.pick({"; %s", "%s", "# %s"}), sentence) + std::string(style.eol),
+              false);
           return "a comment on top";
         case 3:
           add_piece(draft, tag + style.eol, false);
@@ -384,8 +384,9 @@ const char* add_flaw(Draft& draft, InputFormat format, Random& random, bool& cr_
           replace_entry(draft, random, tag + style.eol + description);
           return "a description not indented";
         case 5:
-          replace_entry(draft, random, tag + style.eol + " " + description + style.eol + "    " +
-                                           make_description(random, false, false, false));
+          replace_entry(draft, random,
+                        tag + style.eol + " " + description + style.eol + "    " +
+                            make_description(random, false, false, false));
           return "a wrapped description";
         case 6:
           replace_entry(draft, random, tag + style.eol + " x");
@@ -424,8 +425,9 @@ const char* add_flaw(Draft& draft, InputFormat format, Random& random, bool& cr_
           return "a header row";
         case 6:
           replace_entry(draft, random,
-                        "\"" + tag + "\"," + (d ? "\"Pascal \"\"Delphi\"\" and friends\""
-                                                : "Pascal \"\"Delphi\"\" and friends"));
+                        "\"" + tag + "\"," +
+                            (d ? "\"Pascal \"\"Delphi\"\" and friends\""
+                               : "Pascal \"\"Delphi\"\" and friends"));
           return "doubled quotes";
         case 7:
           replace_entry(draft, random, "\"" + tag + "\"," + (d ? "\"x\"" : "x"));
@@ -495,17 +497,17 @@ std::string with_cr_line_ends(std::string list) {
 }
 
 // Text that is no echo list: what else a user may hand the probe.
-const char* const kTextKinds[] = {"prose", "mail",       "c-source", "python",   "shell",
-                                  "json",  "csv",        "csv-space", "csv-quoted", "tsv",
-                                  "ini",   "html",       "markdown", "makefile", "log"};
+const char* const kTextKinds[] = {"prose", "mail", "c-source",  "python",     "shell",
+                                  "json",  "csv",  "csv-space", "csv-quoted", "tsv",
+                                  "ini",   "html", "markdown",  "makefile",   "log"};
 
 std::string prose_line(Random& random, std::size_t width) {
   static const char* const kProseWords[] = {
-      "the",    "of",      "and",    "to",     "in",     "that",   "we",      "hub",
-      "areas",  "people",  "echo",   "mail",   "new",    "week",   "because", "would",
-      "should", "about",   "board",  "system", "network", "users", "again",   "soon",
-      "since",  "before",  "after",  "their",  "messages", "long", "very",    "much",
-      "sysop",  "nodes",   "region", "think",  "know",   "every",  "really",  "thing"};
+      "the",    "of",     "and",    "to",     "in",       "that",  "we",      "hub",
+      "areas",  "people", "echo",   "mail",   "new",      "week",  "because", "would",
+      "should", "about",  "board",  "system", "network",  "users", "again",   "soon",
+      "since",  "before", "after",  "their",  "messages", "long",  "very",    "much",
+      "sysop",  "nodes",  "region", "think",  "know",     "every", "really",  "thing"};
   std::string line;
   while (line.size() < width) {
     if (!line.empty()) line += ' ';
@@ -564,21 +566,26 @@ std::string make_text(const std::string& kind, std::uint64_t seed) {
         add(random.pick({"  int total = 0;", "  for (int i = 0; i < count; ++i) {",
                          "    total += text[i];", "  }", "  if (count == 0) return;",
                          "  printf(\"%d\\n\", total);", "  return total;",
-                         "  memset(buffer, 0, sizeof buffer);", "  // " "the rest of it"}));
+                         "  memset(buffer, 0, sizeof buffer);",
+                         "  // "
+                         "the rest of it"}));
       }
       add("}");
       add("");
     }
   } else if (kind == "python") {
-    add(random.pick({"#!/usr/bin/env python3", "\"\"\"Tools for the echo list.\"\"\"", "import os"}));
+    add(random.pick(
+        {"#!/usr/bin/env python3", "\"\"\"Tools for the echo list.\"\"\"", "import os"}));
     add("import sys");
     add("");
     for (std::uint32_t f = 0; f < 1 + size / 10; ++f) {
       add("def step" + std::to_string(f) + "(path, count=0):");
       for (std::uint32_t i = 0; i < 2 + random.below(7); ++i) {
         add(random.pick({"    total = 0", "    for line in open(path):", "        total += 1",
-                         "    if count:", "        return None", "    print(total, file=sys.stderr)",
-                         "    return total", "    # " "the rest of it"}));
+                         "    if count:", "        return None",
+                         "    print(total, file=sys.stderr)", "    return total",
+                         "    # "
+                         "the rest of it"}));
       }
       add("");
     }
@@ -586,7 +593,9 @@ std::string make_text(const std::string& kind, std::uint64_t seed) {
     add("    step0(sys.argv[1])");
   } else if (kind == "shell") {
     add("#!/bin/sh");
-    add(random.pick({"set -e", "set -eu", "# " "convert the lists"}));
+    add(random.pick({"set -e", "set -eu",
+                     "# "
+                     "convert the lists"}));
     for (std::uint32_t i = 0; i < size / 2; ++i) {
       add(random.pick({"for f in *.lst; do", "  quillon A \"$f\" \"${f%.lst}.eco\"", "done",
                        "if [ -f areas.eco ]; then", "  echo \"done\"", "fi", "count=$((count + 1))",
@@ -617,8 +626,8 @@ std::string make_text(const std::string& kind, std::uint64_t seed) {
     for (std::uint32_t i = 0; i < size; ++i) {
       add(std::string(random.pick({"John Smith", "Mary", "Ann Lee", "Bob"})) + comma +
           std::to_string(18 + random.below(60)) + comma +
-          random.pick({"London", "New York", "Bern", "Oslo"}) + comma + "user" +
-          std::to_string(i) + "@mail.example");
+          random.pick({"London", "New York", "Bern", "Oslo"}) + comma + "user" + std::to_string(i) +
+          "@mail.example");
     }
   } else if (kind == "csv-quoted") {
     add(random.pick({"\"Name\",\"Email\",\"Phone\"", "\"id\",\"title\",\"author\",\"year\""}));
@@ -681,11 +690,11 @@ std::string coloured_list(std::uint64_t seed, InputFormat& format) {
   Style style{};
   style.eol = random.chance(50) ? "\r\n" : "\n";
   style.way = random.next();
-  std::string list = random.pick({"; \033[1;33mEcho areas\033[0m", "# \x10 Echo areas \x11",
-                                  "; \x1E\x1E Areas of the hub \x1F\x1F",
-                                  "; \033[1;32mAreas\033[0m of the hub", "; \x04 Echo list \x04",
-                                  "# \033[7m Echo list \033[0m"}) +
-                     std::string(style.eol);
+  std::string list =
+      random.pick({"; \033[1;33mEcho areas\033[0m", "# \x10 Echo areas \x11",
+                   "; \x1E\x1E Areas of the hub \x1F\x1F", "; \033[1;32mAreas\033[0m of the hub",
+                   "; \x04 Echo list \x04", "# \033[7m Echo list \033[0m"}) +
+      std::string(style.eol);
   for (std::uint32_t i = 0; i < 1 + random.below(6); ++i) {
     list += entry(random, format, style, make_tag(random),
                   make_description(random, false, false, false));
@@ -758,7 +767,7 @@ std::vector<std::string> binary_files() {
     const bool noise = i % 8 == 4;
     for (std::uint32_t j = 0; j < size; ++j) {
       const std::uint32_t kind = random.below(10);
-      file += static_cast<char>(noise ? random.below(256)
+      file += static_cast<char>(noise      ? random.below(256)
                                 : kind < 3 ? 0
                                 : kind < 5 ? random.below(32)
                                            : random.below(256));
@@ -784,7 +793,8 @@ void write_file(const char* folder, const std::string& name, const std::string& 
 std::string verdict_text(const quillon::Verdict& verdict) {
   std::string text;
   if (verdict.layout != InputFormat::None) text += static_cast<char>(verdict.layout);
-  if (verdict.other != InputFormat::None) text += std::string(" or ") + static_cast<char>(verdict.other);
+  if (verdict.other != InputFormat::None)
+    text += std::string(" or ") + static_cast<char>(verdict.other);
   if (!text.empty()) text += ", ";
   return text + verdict.reason + " (exit " +
          std::to_string(quillon::probe_exit_code(verdict.kind)) + ")";
@@ -847,8 +857,9 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("clean lists\n");
-  std::printf("written in | named, exit 0: A    B    C    D    E    F | doubts | broken | "
-              "ambiguous | none\n");
+  std::printf(
+      "written in | named, exit 0: A    B    C    D    E    F | doubts | broken | "
+      "ambiguous | none\n");
   for (std::size_t l = 0; l < quillon::kLayoutCount; ++l) {
     std::printf("%c          |              ", static_cast<char>(quillon::kLayouts[l]));
     for (std::size_t c = 0; c < 6; ++c) std::printf(" %4d", matrix[l][c]);
@@ -883,7 +894,8 @@ int main(int argc, char** argv) {
       ++flawed_status[static_cast<std::size_t>(status)];
       if (status == 0) {
         ++flawed_trusted;
-        if (why) std::printf("%s (%s): exit 0, %c\n", name, flaw, static_cast<char>(verdict.layout));
+        if (why)
+          std::printf("%s (%s): exit 0, %c\n", name, flaw, static_cast<char>(verdict.layout));
       }
       if (cr_line_ends) {
         ++cr_lists;
@@ -905,13 +917,13 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::printf("flawed lists: %d; exit 0: %d, 2: %d, 4: %d, 5: %d, 6: %d\n", flawed,
-              flawed_trusted, flawed_status[2], flawed_status[4], flawed_status[5],
-              flawed_status[6]);
-  std::printf("of the %d with a line that breaks their layout, named with that line: %d "
-              "(%.1f %%); of the %d with CR line ends, told so (exit 4): %d\n\n",
-              format_errors, near_misses_named, 100.0 * near_misses_named / format_errors, cr_lists,
-              cr_doubtful);
+  std::printf("flawed lists: %d; exit 0: %d, 2: %d, 4: %d, 5: %d, 6: %d\n", flawed, flawed_trusted,
+              flawed_status[2], flawed_status[4], flawed_status[5], flawed_status[6]);
+  std::printf(
+      "of the %d with a line that breaks their layout, named with that line: %d "
+      "(%.1f %%); of the %d with CR line ends, told so (exit 4): %d\n\n",
+      format_errors, near_misses_named, 100.0 * near_misses_named / format_errors, cr_lists,
+      cr_doubtful);
 
   // Text that is no list.
   const int per_kind = std::max(4, per_layout / 10);
@@ -959,14 +971,14 @@ int main(int argc, char** argv) {
       std::printf("%s: %s\n", name, verdict_text(verdict).c_str());
     }
   }
-  std::printf("binary files given a verdict other than none: %d of %zu; short lists with colour "
-              "or glyphs named right: %d of %d\n",
-              binary_named, binaries.size(), coloured_right, coloured);
+  std::printf(
+      "binary files given a verdict other than none: %d of %zu; short lists with colour "
+      "or glyphs named right: %d of %d\n",
+      binary_named, binaries.size(), coloured_right, coloured);
 
   const bool met = share >= 99.0 && named_failing == 0 && flawed_trusted == 0 &&
                    near_misses_named * 100 >= format_errors * 95 && cr_doubtful == cr_lists &&
-                   binary_named == 0 &&
-                   texts_named * 15 <= texts * 2 && coloured_right == coloured;
+                   binary_named == 0 && texts_named * 15 <= texts * 2 && coloured_right == coloured;
   std::printf("%s\n", met ? "all targets met" : "targets NOT met");
   return met ? 0 : 1;
 }

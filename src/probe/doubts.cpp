@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "reader/layouts.h"
 
@@ -74,39 +75,72 @@ bool is_heading(std::string_view tag, std::string_view description) {
                                  "title", "comment", "comments", "name"});
 }
 
+// A word of eight bytes at most as one number, in lower case.
+constexpr std::uint64_t word_key(std::string_view word) {
+  std::uint64_t key = 0;
+  for (const char c : word) {
+    key = key << 8 | static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return key;
+}
+
 // Words that begin lines of prose and of program sources, and are no area's tag in lower case.
+constexpr std::string_view kCommonWords[] = {
+    "about",   "alias",    "all",      "also",    "an",       "and",    "any",    "are",
+    "as",      "assert",   "async",    "at",      "auto",     "await",  "be",     "because",
+    "been",    "bool",     "break",    "but",     "by",       "can",    "case",   "catch",
+    "cd",      "char",     "class",    "const",   "continue", "could",  "dear",   "def",
+    "delete",  "did",      "do",       "done",    "double",   "echo",   "elif",   "else",
+    "enum",    "esac",     "except",   "exit",    "export",   "extern", "false",  "fi",
+    "final",   "finally",  "float",    "for",     "foreach",  "from",   "func",   "function",
+    "goto",    "has",      "have",     "he",      "hello",    "her",    "here",   "hi",
+    "him",     "how",      "i",        "if",      "import",   "in",     "inline", "int",
+    "into",    "is",       "it",       "its",     "just",     "lambda", "let",    "like",
+    "local",   "long",     "may",      "more",    "my",       "new",    "no",     "none",
+    "not",     "now",      "null",     "of",      "on",       "or",     "other",  "our",
+    "out",     "override", "package",  "pass",    "please",   "print",  "printf", "private",
+    "public",  "raise",    "read",     "regards", "return",   "self",   "set",    "she",
+    "shift",   "so",       "some",     "source",  "static",   "struct", "switch", "template",
+    "test",    "than",     "thanks",   "that",    "the",      "their",  "them",   "then",
+    "there",   "these",    "they",     "this",    "throw",    "to",     "true",   "try",
+    "typedef", "unset",    "unsigned", "until",   "up",       "using",  "var",    "virtual",
+    "void",    "was",      "we",       "were",    "what",     "when",   "which",  "while",
+    "who",     "will",     "with",     "would",   "yield",    "you",    "your"};
+
+// The words' numbers in a table of open addressing, each in the first free slot from where
+// its hash points.
+constexpr std::size_t kWordSlots = 512;
+
+constexpr std::size_t word_slot(std::uint64_t key) {
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 55);
+}
+
+constexpr auto kCommonKeys = [] {
+  std::array<std::uint64_t, kWordSlots> slots{};
+  for (const std::string_view word : kCommonWords) {
+    std::size_t slot = word_slot(word_key(word));
+    while (slots[slot] != 0) slot = (slot + 1) % kWordSlots;
+    slots[slot] = word_key(word);
+  }
+  return slots;
+}();
+
 bool is_common_word(std::string_view word) {
-  static constexpr std::string_view kWords[] = {
-      "the",    "and",     "of",       "to",     "in",      "is",     "it",       "for",
-      "that",   "with",    "as",       "on",     "be",      "at",     "by",       "this",
-      "have",   "from",    "or",       "an",     "but",     "not",    "what",     "all",
-      "were",   "we",      "when",     "your",   "can",     "there",  "which",    "she",
-      "he",     "do",      "how",      "their",  "if",      "will",   "up",       "other",
-      "about",  "out",     "then",     "them",   "these",   "so",     "some",     "her",
-      "would",  "like",    "him",      "into",   "has",     "more",   "no",       "could",
-      "my",     "than",    "been",     "who",    "its",     "now",    "did",      "may",
-      "you",    "they",    "was",      "are",    "our",     "just",   "also",     "because",
-      "any",    "please",  "thanks",   "hello",  "hi",      "dear",   "regards",  "here",
-      "i",      "int",     "void",     "char",   "return",  "else",   "while",    "def",
-      "class",  "import",  "static",   "const",  "public",  "private", "struct",  "echo",
-      "set",    "export",  "local",    "function", "var",   "let",    "print",    "case",
-      "esac",   "done",    "fi",       "elif",   "switch",  "break",  "continue", "unsigned",
-      "long",   "double",  "float",    "bool",   "auto",    "namespace", "using", "template",
-      "typedef", "package", "func",    "try",    "except",  "pass",   "raise",    "yield",
-      "lambda", "async",   "await",    "new",    "delete",  "true",   "false",    "null",
-      "none",   "self",    "printf",   "assert", "goto",    "enum",   "extern",   "inline",
-      "virtual", "override", "final",  "throw",  "catch",   "finally", "source",  "cd",
-      "exit",   "read",    "shift",    "test",   "until",   "foreach", "unset",   "alias"};
-  return std::any_of(std::begin(kWords), std::end(kWords),
-                     [&](std::string_view common) { return equals_ignoring_case(word, common); });
+  if (word.size() > 8) return false;
+  const std::uint64_t key = word_key(word);
+  for (std::size_t slot = word_slot(key); kCommonKeys[slot] != 0; slot = (slot + 1) % kWordSlots) {
+    if (kCommonKeys[slot] == key) return true;
+  }
+  return false;
 }
 
 // Whether a word, and the text after it, read as prose or code: a word of letters alone, not
 // all in capitals, one space, then text; and either the word a common one, or the text a
 // sentence: ending as one does, or of six words or more after a word in title case.
 bool reads_as_words(std::string_view word, std::string_view after) {
-  if (word.empty() || after.size() < 2 || after[0] != ' ' || after[1] == ' ' || after[1] == '.' ||
-      after[1] == '\t') {
+  if (word.empty() || word.size() > 24 || after.size() < 2 || after[0] != ' ' || after[1] == ' ' ||
+      after[1] == '.' || after[1] == '\t' ||
+      (kTagClasses[static_cast<unsigned char>(word.front())] & kLetter) == 0) {
     return false;
   }
   std::uint8_t all = kLetter, any = 0;
@@ -116,12 +150,12 @@ bool reads_as_words(std::string_view word, std::string_view after) {
     any |= classes;
   }
   if ((all & kLetter) == 0 || (any & kLowerCase) == 0) return false;
-  if (is_common_word(word)) return true;
   const std::string_view rest = without_newline(after);
-  const char last = rest.empty() ? ' ' : rest.back();
+  const char last = rest.back();
   if (last == '.' || last == ',' || last == ';' || last == ':' || last == '!' || last == '?') {
     return true;
   }
+  if (is_common_word(word)) return true;
   const bool title_case = !is_lower(word.front()) && word.size() >= 2 && is_lower(word[1]);
   return title_case && std::count(rest.begin(), rest.end(), ' ') >= 6;
 }
@@ -141,38 +175,29 @@ bool could_be_tag(std::string_view word, std::string_view after) {
   return word.empty() || (all & kLetter) == 0 || (any & kLowerCase) == 0;
 }
 
-// Fields of another list: commas or semicolons with no space after them, two or more; or two
-// commas or more with a field between them that is a number or a mail address.
+// Fields of another list: commas with no space after them, two or more, or two commas or
+// more with a field between them that is a number or a mail address.
 bool holds_columns(std::string_view text) {
   int commas = 0, tight = 0;
   bool number_or_address = false;
-  std::size_t field_start = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && text[i] != ',' && text[i] != ';') continue;
-    if (i < text.size()) {
-      ++commas;
-      if (i + 1 < text.size() && text[i + 1] != ' ') ++tight;
+  std::size_t start = 0;
+  for (std::size_t at = text.find(','); start <= text.size(); at = text.find(',', start)) {
+    if (start > 0) {
+      std::string_view field = text.substr(start, std::min(at, text.size()) - start);
+      while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
+      while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+      number_or_address =
+          number_or_address ||
+          (!field.empty() &&
+           (holds(field, '@') ||
+            std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; })));
     }
-    std::string_view field = text.substr(field_start, i - field_start);
-    while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
-    while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
-    if (field_start > 0 && !field.empty() &&
-        (holds(field, '@') || std::all_of(field.begin(), field.end(), [](char c) {
-           return c >= '0' && c <= '9';
-         }))) {
-      number_or_address = true;
-    }
-    field_start = i + 1;
+    if (at == std::string_view::npos) break;
+    ++commas;
+    if (at + 1 < text.size() && text[at + 1] != ' ') ++tight;
+    start = at + 1;
   }
   return tight >= 2 || (commas >= 2 && number_or_address);
-}
-
-// What follows `field` in `line`, or the whole line when the field does not lie in it.
-std::string_view after_field(std::string_view line, std::string_view field) {
-  if (field.data() < line.data() || field.data() + field.size() > line.data() + line.size()) {
-    return line;
-  }
-  return line.substr(static_cast<std::size_t>(field.data() + field.size() - line.data()));
 }
 
 // Layout D's text between its quoted fields or after them: a comma or a semicolon between
@@ -215,15 +240,30 @@ DoubtSet quoted_field_doubts(std::string_view line, std::string_view description
 
 }  // namespace
 
-std::uint8_t line_classes(std::string_view line) {
-  return static_cast<std::uint8_t>((holds(line, '"') ? kQuoteByte : 0) |
-                                   (holds(line, '\t') ? kTabByte : 0) |
-                                   (holds(line, '\r') ? kCarriageReturn : 0));
+std::string_view after_field(std::string_view line, std::string_view field) {
+  if (field.data() < line.data() || field.data() + field.size() > line.data() + line.size()) {
+    return line;
+  }
+  return line.substr(static_cast<std::size_t>(field.data() + field.size() - line.data()));
 }
 
-DoubtSet tag_doubts(std::string_view tag) {
+// A CR alone is looked for only in a line without its LF: lines that end in CR alone run on to
+// the line limit or to the end of the list, and a line that ends in LF holds a CR but rarely.
+std::uint8_t line_classes(std::string_view line) {
+  const bool ends = !line.empty() && line.back() == '\n';
+  std::uint8_t classes = (holds(line, '\t') ? kTabByte : 0) |
+                         (!ends && holds(line, '\r') ? kCarriageReturn : 0) |
+                         (holds(line, ',') ? kCommaByte : 0);
+  if (holds(line, '"')) {
+    classes |= kQuoteByte;
+    if (line.find("\"\"") != std::string_view::npos) classes |= kDoubledQuotes;
+  }
+  return classes;
+}
+
+DoubtSet tag_doubts(std::string_view tag, std::string_view after) {
   if (tag.empty()) return doubt_bit(Doubt::EmptyTag);
-  DoubtSet doubts = 0;
+  DoubtSet doubts = reads_as_words(tag, after) ? doubt_bit(Doubt::TagLikeWord) : 0;
   const std::uint8_t classes = classes_of(tag);
   // Only a tag between quotes (D, E) can hold a space. A tag holds a letter: one of digits and
   // marks alone is a number, a date or a rule.
@@ -251,14 +291,19 @@ DoubtSet description_doubts(std::string_view description, std::uint8_t classes) 
   if (front == ';' || front == ',' || front == ':' || front == '|' || front == '=') {
     doubts |= doubt_bit(Doubt::DescriptionPunctuation);
   }
-  if (holds_columns(description)) doubts |= doubt_bit(Doubt::DescriptionColumns);
+  if ((classes & kCommaByte) != 0 && holds_columns(description)) {
+    doubts |= doubt_bit(Doubt::DescriptionColumns);
+  }
   if ((classes & kQuoteByte) != 0) {
     if (description.size() >= 2 && front == '"' && description.back() == '"') {
       doubts |= doubt_bit(Doubt::DescriptionQuoted);
     }
-    if (std::count(description.begin(), description.end(), '"') % 2 == 1) {
-      doubts |= doubt_bit(Doubt::DescriptionStrayQuote);
+    std::size_t quotes = 0;
+    for (std::size_t at = description.find('"'); at != std::string_view::npos;
+         at = description.find('"', at + 1)) {
+      ++quotes;
     }
+    if (quotes % 2 == 1) doubts |= doubt_bit(Doubt::DescriptionStrayQuote);
   }
   if ((classes & kTabByte) != 0 && holds(description, '\t')) {
     doubts |= doubt_bit(Doubt::DescriptionTab);
@@ -307,7 +352,7 @@ std::string_view doubt_text(Doubt doubt) {
     case Doubt::TextOutsideQuotes:
       return "text outside the quoted fields, dropped (a field cut to a quoted word)";
     case Doubt::CarriageReturn:
-      return "a CR alone in the line (CR line ends, which run lines together)";
+      return "a CR alone in a line without its LF (CR line ends, which run lines together)";
     case Doubt::LongLine:
       return "an area from a line over 998 bytes, or from its rest";
     case Doubt::WrappedDescription:
@@ -341,23 +386,22 @@ DoubtSet record_doubts(InputFormat format, const AreaRecord& record, std::string
     doubts = (doubts & ~doubt_bit(Doubt::EmptyDescription)) | doubt_bit(Doubt::DescriptionEmptied);
   }
   switch (format) {
-    case InputFormat::A:
-    case InputFormat::C:
-    case InputFormat::F:
-      if (!tag.empty() && reads_as_words(tag, after_field(line, tag))) {
-        doubts |= doubt_bit(Doubt::TagLikeWord);
-      }
-      break;
     case InputFormat::D:
     case InputFormat::E:
-      if ((classes & kQuoteByte) != 0 && line.find("\"\"") != std::string_view::npos) {
-        doubts |= doubt_bit(Doubt::DoubledQuotes);
-      }
+      // A word between quotes is a tag; its line holds what the doubts of a tag in a line do
+      // not see.
+      doubts &= ~doubt_bit(Doubt::TagLikeWord);
+      if ((classes & kDoubledQuotes) != 0) doubts |= doubt_bit(Doubt::DoubledQuotes);
       if (format == InputFormat::D && !description.empty()) {
         doubts |= quoted_field_doubts(line, description);
       }
       break;
-    case InputFormat::B:
+    case InputFormat::B:  // its tag is no part of the description line
+      doubts &= ~doubt_bit(Doubt::TagLikeWord);
+      break;
+    case InputFormat::A:
+    case InputFormat::C:
+    case InputFormat::F:
     case InputFormat::None:
       break;
   }
@@ -389,10 +433,11 @@ DoubtSet passed_over_doubts(InputFormat format, std::string_view line, bool afte
 
 DoubtSet tag_line_doubts(std::string_view line, std::uint8_t classes) {
   DoubtSet doubts = (classes & kCarriageReturn) != 0 ? doubt_bit(Doubt::CarriageReturn) : 0;
-  std::string_view rest = line;
-  rest.remove_prefix(std::min(rest.find_first_not_of(" \t\v\f\r"), rest.size()));
-  const std::size_t word_end = std::min(rest.find_first_of(" \t\n\v\f\r"), rest.size());
-  if (reads_as_words(rest.substr(0, word_end), rest.substr(word_end))) {
+  std::size_t start = 0;
+  while (start < line.size() && is_white_space(line[start])) ++start;
+  std::size_t end = start;
+  while (end < line.size() && !is_white_space(line[end])) ++end;
+  if (reads_as_words(line.substr(start, end - start), line.substr(end))) {
     doubts |= doubt_bit(Doubt::TagLikeWord);
   }
   return doubts;

@@ -25,7 +25,7 @@ enum class Doubt : std::uint8_t {
   HeaderRow,               // "Tag","Description" as the first record
   DescriptionDots,         // layout C: layout A's separator dots still in front
   DescriptionPunctuation,  // led by ; , : = or |, what stood between two fields
-  DescriptionColumns,      // fields of another list: commas or semicolons with no space after
+  DescriptionColumns,      // fields of another list: commas with no space after, or numbers
   DescriptionQuoted,       // quotes around it, where the layout does not keep them
   DescriptionStrayQuote,   // an odd number of quotes: one of a pair went elsewhere
   DescriptionUnclosed,     // layout D: no closing quote
@@ -95,16 +95,26 @@ inline constexpr DoubtSet kMarkingDoubts =
     ~(doubt_bit(Doubt::EmptyDescription) | doubt_bit(Doubt::NotAvailable));
 
 /// The bytes of a line that some doubts look for, one bit a class: a field cut from a line that
-/// holds none of a class holds none either, and is not searched for it.
-enum LineClass : std::uint8_t { kQuoteByte = 1, kTabByte = 2, kCarriageReturn = 4 };
+/// holds none of a class holds none either, and is not searched for it. kDoubledQuotes: two
+/// quotes in a row.
+enum LineClass : std::uint8_t {
+  kQuoteByte = 1,
+  kTabByte = 2,
+  kCarriageReturn = 4,
+  kCommaByte = 8,
+  kDoubledQuotes = 16,
+};
 
-/// The classes of the bytes in `line`.
+/// The classes of the bytes in `line`; a CR only in a line without its LF.
 std::uint8_t line_classes(std::string_view line);
 
-/// The doubts about a tag, or a description cut from a line of `classes`, that the field alone
-/// tells, whatever layout cut it.
-DoubtSet tag_doubts(std::string_view tag);
+/// The doubts about a tag, given the text that follows it in its line (`after`), or a
+/// description cut from a line of `classes`, that the field alone tells, whatever layout cut it.
+DoubtSet tag_doubts(std::string_view tag, std::string_view after);
 DoubtSet description_doubts(std::string_view description, std::uint8_t classes);
+
+/// What follows `field` in `line`, or the whole line when the field does not lie in it.
+std::string_view after_field(std::string_view line, std::string_view field);
 
 /// All the doubts about `record`, which `format` made of `line` (for layout B, its description
 /// line) of `classes`, given the doubts about its fields; `first` when it is the layout's first

@@ -4,6 +4,7 @@
 #include <bit>
 #include <string>
 
+#include "reader/layouts.h"
 #include "reader/patterns.h"
 
 namespace quillon {
@@ -41,12 +42,15 @@ std::string output_line(const AreaRecord& record) {
   return text;
 }
 
+constexpr DoubtSet kNoTagNorDescription =
+    doubt_bit(Doubt::EmptyTag) | doubt_bit(Doubt::NotAvailable);
+
 // One layout's reader and what it has found so far.
 struct Probe {
   LayoutReader reader;
   bool running = true;
   bool after_record = false;  // the line before completed a record
-  DoubtSet tag_line = 0;  // layout B: the doubts about the tag line of the record it reads
+  DoubtSet tag_line = 0;      // layout B: the doubts about the tag line of the record it reads
 };
 
 // Whether the conversion in the layout still runs: no line has broken it yet.
@@ -56,8 +60,7 @@ bool converting(const LayoutFindings& found) {
 
 // Notes the doubts about a record, or about a line passed over; returns their weight. The
 // conversion's counts stop at its end; the whole list's go on.
-double note_doubts(LayoutFindings& found, DoubtSet doubts, std::int64_t line_number,
-                   bool record) {
+double note_doubts(LayoutFindings& found, DoubtSet doubts, std::int64_t line_number, bool record) {
   if (doubts == 0) return 0;
   double weight = 0;
   for (DoubtSet rest = doubts; rest != 0; rest &= rest - 1) {
@@ -189,7 +192,8 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
           note_doubts(found, passed_over_doubts(format, line, probe.after_record), number, false);
           break;
         case LineEffect::TagLine:
-          probe.tag_line = tag_line_doubts(line, classes) | (piece ? doubt_bit(Doubt::LongLine) : 0);
+          probe.tag_line =
+              tag_line_doubts(line, classes) | (piece ? doubt_bit(Doubt::LongLine) : 0);
           break;
         case LineEffect::Record:
           made[made_count++] = i;
@@ -207,6 +211,19 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
       const std::size_t i = made[m];
       const InputFormat format = kLayouts[i];
       const AreaRecord& record = probes[i].reader.record;
+      LayoutFindings& found = findings.layouts[i];
+      // Layout F's record of a line it finds no tag in, as it makes of most lines of a list in
+      // another layout, says all there is to say of it.
+      if (record.areatag.empty() && record.areadescription.data() == kNoDescription.data() &&
+          found.records > 0) {
+        ++found.records;
+        if (converting(found)) ++found.areas;
+        note_doubts(found,
+                    kNoTagNorDescription | (piece ? doubt_bit(Doubt::LongLine) : 0) |
+                        ((classes & kCarriageReturn) != 0 ? doubt_bit(Doubt::CarriageReturn) : 0),
+                    number, true);
+        continue;
+      }
       bool tag_known = false, description_known = false;
       for (std::size_t n = 0; n < m; ++n) {
         const std::size_t j = made[n];
@@ -221,12 +238,11 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
         }
       }
       if (!tag_known) {
-        tag_found[i] = tag_doubts(record.areatag);
+        tag_found[i] = tag_doubts(record.areatag, after_field(line, record.areatag));
       }
       if (!description_known) {
         description_found[i] = description_doubts(record.areadescription, classes);
       }
-      LayoutFindings& found = findings.layouts[i];
       DoubtSet doubts = record_doubts(format, record, line, classes,
                                       tag_found[i] | description_found[i], found.records == 0);
       if (format == InputFormat::B) doubts |= probes[i].tag_line;

@@ -44,8 +44,8 @@ std::string number_text(std::int64_t value) {
 
 // How many areas and lines passed over the doubts of a layout that converts stand on.
 std::string loss_text(const LayoutFindings& found) {
-  const std::int64_t passed_over = count_of(found, Doubt::WrappedDescription) +
-                                   count_of(found, Doubt::AsteriskLinePassedOver);
+  const std::int64_t passed_over =
+      count_of(found, Doubt::WrappedDescription) + count_of(found, Doubt::AsteriskLinePassedOver);
   std::string text = "but ";
   if (found.doubtful > 0) {
     text += number_text(found.doubtful) + " of " + number_text(found.areas);

@@ -182,16 +182,17 @@ TEST(Probe, DoubtsByKind) {
        "\"ID\",Description\n\"T1\",One\n",
        Doubt::HeaderRow,
        {1}},
-      {"a CR alone",
+      // Lines that end in CR alone run on to the line limit or to the end of the list.
+      {"CR line ends",
        InputFormat::A,
-       "T1 .. One\rT2 .. Two\nT3 .. Three\r\n",
+       "T1 .. One\r\nT2 .. Two\nT3 .. Three\rT4 .. Four\r",
        Doubt::CarriageReturn,
-       {1}},
-      {"a CR alone in a tag line of B",
+       {3}},
+      {"CR line ends in B",
        InputFormat::B,
-       "T1\rx\n One\nT2\n Two\n",
+       "TAG1\n One\nTAG2\n Two\rTAG3\r Three\r",
        Doubt::CarriageReturn,
-       {2}},
+       {4}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,7 +215,8 @@ TEST(Probe, DoubtsByKind) {
       {"dots in B", InputFormat::B, "T1\n ... more\n", Doubt::DescriptionDots},
       {"a quoted REM", InputFormat::D, "\"REM\",\"Remarks\"\n", Doubt::TagLikeComment},
       {"quotes in B", InputFormat::B, "T1\n \"One\"\n", Doubt::DescriptionQuoted},
-      {"an empty description is no emptied one", InputFormat::C, "T1   \n", Doubt::DescriptionEmptied},
+      {"an empty description is no emptied one", InputFormat::C, "T1   \n",
+       Doubt::DescriptionEmptied},
       {"a tag in capitals", InputFormat::A, "NEWS of the net, daily.\n", Doubt::TagLikeWord},
   };
   for (const auto& c : absent) {
@@ -292,12 +294,11 @@ TEST(Probe, Verdicts) {
       // Weighed on the whole list: A drops the dots of one description, and every other one of
       // A's is in quotes of its own, which C keeps as its own.
       {"quoted C with one unquoted description",
-       repeated(10, "AREA%d   \"Area number %d\"\n") + "MORE   ...and more\n", VerdictKind::Doubtful,
-       InputFormat::C},
+       repeated(10, "AREA%d   \"Area number %d\"\n") + "MORE   ...and more\n",
+       VerdictKind::Doubtful, InputFormat::C},
       // Doubts of a conversion that loses or invents: each its row, exit 4.
       {"a comment as an area", ";; Areas\n" + a_list, VerdictKind::Doubtful, InputFormat::A},
-      {"a header row", "\"Tag\",\"Description\"\n" + d_list, VerdictKind::Doubtful,
-       InputFormat::D},
+      {"a header row", "\"Tag\",\"Description\"\n" + d_list, VerdictKind::Doubtful, InputFormat::D},
       {"doubled quotes", d_list + "\"PASCAL\",\"Pascal \"\"Delphi\"\" and friends\"\n",
        VerdictKind::Doubtful, InputFormat::D},
       {"a wrapped description", b_list + "  and more of it\n", VerdictKind::Doubtful,
@@ -308,19 +309,18 @@ TEST(Probe, Verdicts) {
       {"B, a description indented by a tab",
        "AREA.ONE\n First area here\nAREA.TWO\n\tSecond area here\nAREA.THREE\n Third area here\n",
        VerdictKind::Broken, InputFormat::B, InputFormat::None, 4, "indented by a tab"},
-      {"B, a comment on top", "; Areas of the hub\n" + b_list, VerdictKind::Broken,
-       InputFormat::B, InputFormat::None, 2, "not indented"},
-      {"B, a blank line between a tag and its description",
-       b_list + "LAST\n\n Last area\n", VerdictKind::Broken, InputFormat::B, InputFormat::None, 42,
-       "blank line"},
+      {"B, a comment on top", "; Areas of the hub\n" + b_list, VerdictKind::Broken, InputFormat::B,
+       InputFormat::None, 2, "not indented"},
+      {"B, a blank line between a tag and its description", b_list + "LAST\n\n Last area\n",
+       VerdictKind::Broken, InputFormat::B, InputFormat::None, 42, "blank line"},
       {"B, a last tag without a description", b_list + "LAST\n", VerdictKind::Broken,
        InputFormat::B, InputFormat::None, 42, "ends after a tag line"},
       {"D, an unquoted tag", d_list + "LINUX,\"Linux\"\n" + d_list, VerdictKind::Broken,
        InputFormat::D, InputFormat::None, 21, "does not open with a quote"},
       {"D, a line indented by a tab", "\t\"T0\",\"Zero\"\n" + d_list, VerdictKind::Broken,
        InputFormat::D, InputFormat::None, 1, "indented by a tab"},
-      {"A, a rule", a_list + "-------------------\n" + a_list, VerdictKind::Broken,
-       InputFormat::A, InputFormat::None, 21, "without a space"},
+      {"A, a rule", a_list + "-------------------\n" + a_list, VerdictKind::Broken, InputFormat::A,
+       InputFormat::None, 21, "without a space"},
       // ".NET" is a word: A drops its dot as a separator, C keeps it, and neither is doubtful.
       {"A and C apart without a doubt", "T1 .NET talk\nT2 .NET news\n", VerdictKind::Ambiguous,
        InputFormat::A, InputFormat::C, 0,
@@ -363,8 +363,8 @@ TEST(Probe, Verdicts) {
        VerdictKind::NoneFits, InputFormat::None, InputFormat::None, 0, "binary"},
       {"a zero byte in one line of eleven", repeated(10, "T%d .. x %d\n") + "T0 .. xy\0z\n"s,
        VerdictKind::Named, InputFormat::A},
-      {"binary", "PK\x03\x04"s + noise, VerdictKind::NoneFits, InputFormat::None,
-       InputFormat::None, 0, "binary"},
+      {"binary", "PK\x03\x04"s + noise, VerdictKind::NoneFits, InputFormat::None, InputFormat::None,
+       0, "binary"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
