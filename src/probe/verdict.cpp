@@ -22,9 +22,10 @@ double score(const LayoutFindings& found) {
          static_cast<double>(found.records + found.breaks);
 }
 
-// Half of what the layout reads or more is doubtful, or breaks it: the text is no list in it.
+// Half of what the layout reads or more is doubtful, a line that breaks it weighing half a
+// doubtful record: the text is no list in it.
 bool mostly_doubtful(const LayoutFindings& found) {
-  return (found.doubtful_records + found.breaks) * 2 >= found.records + found.breaks;
+  return found.doubtful_records * 2 + found.breaks >= found.records + found.breaks;
 }
 
 std::int64_t count_of(const LayoutFindings& found, Doubt doubt) {
