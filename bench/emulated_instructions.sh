@@ -14,7 +14,7 @@ command -v qemu-aarch64 >/dev/null || { echo "qemu-aarch64 is needed (Debian: qe
 
 cmake -S "$top" -B "$top/build-bench" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF \
   >/dev/null
-cmake --build "$top/build-bench" -j "$(nproc)" >/dev/null
+cmake --build "$top/build-bench" -j "$(nproc)" --target quillon quillon_make_list >/dev/null
 for way in neon general; do
   fast=ON
   [ $way = general ] && fast=OFF

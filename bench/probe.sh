@@ -17,7 +17,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-bench"
 layouts="A B C D E F"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target quillon quillon-probe quillon_make_list \
+  quillon_copy_lines quillon_startup >/dev/null
 quillon="$build/quillon"
 probe="$build/quillon-probe"
 make_list="$build/quillon_make_list"

@@ -10,7 +10,7 @@
 #   - short lists (40 KiB and 200 KiB in layout A), where the start of the process is what a user
 #     waits for: 200 paired runs against `cat in > out` (bench/startup.cpp);
 #   - the peak resident memory at 16 MiB, at the full size, and for a gibibyte on one line.
-#   - the same quillon built with SSE2 alone (-DQUILLON_AVX2=OFF) and with the general way alone
+#   - the same quillon built with SSE2 alone (-DQUILLON_FAST_WAY=SSE2) and with the general way alone
 #     (-DQUILLON_FAST_WAY=OFF), on each layout, paired with the same dd;
 # Every comparison program's output is checked: dd's, cat's and copy_lines' equal their input,
 # perl's and the other builds' equal quillon's, and the UTF-16 list converts to the bytes its
@@ -39,10 +39,11 @@ build="$top/build-bench"
 layouts="A B C D E F"
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target quillon quillon-probe quillon_make_list \
+  quillon_copy_lines quillon_startup >/dev/null
 quillon="$build/quillon"
 # The same program with SSE2 alone, and with the general way alone.
-for way in sse2:-DQUILLON_AVX2=OFF general:-DQUILLON_FAST_WAY=OFF; do
+for way in sse2:-DQUILLON_FAST_WAY=SSE2 general:-DQUILLON_FAST_WAY=OFF; do
   cmake -S "$top" -B "$build-${way%%:*}" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF \
     "${way#*:}" >/dev/null
   cmake --build "$build-${way%%:*}" -j "$(nproc)" --target quillon >/dev/null

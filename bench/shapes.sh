@@ -28,7 +28,8 @@ build="$top/build-bench"
 layouts="A B C D E F"
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target quillon quillon-probe quillon_make_list \
+  quillon_copy_lines quillon_startup >/dev/null
 cmake -S "$top" -B "$build-general" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF \
   -DQUILLON_FAST_WAY=OFF >/dev/null
 cmake --build "$build-general" -j "$(nproc)" --target quillon >/dev/null

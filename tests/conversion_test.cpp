@@ -7,6 +7,7 @@
 
 #include "support/encodings.h"
 #include "support/memory_io.h"
+#include "support/read_records.h"
 
 namespace {
 
@@ -16,8 +17,7 @@ using quillon::RunEnd;
 using quillon_test::MemorySink;
 using quillon_test::MemorySource;
 
-constexpr InputFormat kLayouts[] = {InputFormat::A, InputFormat::B, InputFormat::C,
-                                    InputFormat::D, InputFormat::E, InputFormat::F};
+using quillon::kLayouts;
 
 // A list that is valid in no layout in particular but exercises all of them: entries in every
 // layout, CR LF and lone CRs, zero bytes, lines of and around 998 bytes, blank and short lines.
@@ -60,24 +60,16 @@ std::string mixed_list(std::size_t lines) {
 // Every result of the reader over `list`, going on past format errors, so that the whole list is
 // read in every layout: records as "tag|description", errors as their line numbers.
 std::string read_past_errors(InputFormat format, std::string_view list, std::size_t block_size) {
-  MemorySource memory{list};
-  quillon_test::MemoryReader memory_reader;
-  quillon_test::open_memory_reader(memory_reader, format, memory, block_size);
-  quillon::RecordReader& reader = memory_reader.reader;
   std::string results;
-  for (;;) {
-    const quillon::ReadResult result = quillon::read_next_record(reader);
-    if (result == quillon::ReadResult::EndOfInput) return results;
-    if (result == quillon::ReadResult::Record) {
-      results.append(reader.record.areatag).append("|").append(reader.record.areadescription);
-    } else {
-      results += "error " + std::to_string(reader.lines.line_counter);
-    }
-    results += "\n";
+  for (const std::string& result :
+       quillon_test::read_records(format, list, block_size, true).results) {
+    results += result + "\n";
   }
+  return results;
 }
 
-TEST(Conversion, BlockSizesNeverChangeTheResult) {
+// The reader reads the same records, whatever the size of the blocks the list comes in.
+TEST(Conversion, BlockSizesNeverChangeTheRecords) {
   const std::string list = mixed_list(3000);
   for (InputFormat format : kLayouts) {
     const std::string expected = read_past_errors(format, list, quillon::kDefaultBlockSize);
@@ -86,8 +78,11 @@ TEST(Conversion, BlockSizesNeverChangeTheResult) {
           << static_cast<char>(format) << ", blocks of " << block;
     }
   }
-  // Saved as UTF-16 either way round, with code units and line ends split across every kind of
-  // block boundary, the list reads the same.
+}
+
+// Saved as UTF-16 either way round, with code units and line ends split across every kind of
+// block boundary, the list reads the same.
+TEST(Conversion, BlockSizesNeverChangeTheRecordsOfUtf16) {
   const std::string short_list = mixed_list(400);
   for (bool big_endian : {false, true}) {
     const std::string twin = quillon_test::utf8_to_utf16(short_list, big_endian);
@@ -101,8 +96,12 @@ TEST(Conversion, BlockSizesNeverChangeTheResult) {
       }
     }
   }
-  // Layout F never stops early, so its whole output goes through every block size and every
-  // way, and through sinks that take a few bytes a call and are interrupted.
+}
+
+// Layout F never stops early, so its whole output goes through every block size and every way,
+// and through sinks that take a few bytes a call and are interrupted.
+TEST(Conversion, BlockSizesAndShortWritesNeverChangeTheOutput) {
+  const std::string list = mixed_list(3000);
   std::string expected;
   const Conversion reference = quillon_test::convert_in_memory(
       InputFormat::F, list, expected, quillon::kDefaultBlockSize, quillon::Way::General);
@@ -121,8 +120,12 @@ TEST(Conversion, BlockSizesNeverChangeTheResult) {
       }
     }
   }
-  // Every other layout stops at its first format error: up to there, every way and block size
-  // converts as the general way does with whole blocks.
+}
+
+// Every other layout stops at its first format error: up to there, every way and block size
+// converts as the general way does with whole blocks.
+TEST(Conversion, BlockSizesNeverChangeWhereALayoutStops) {
+  const std::string list = mixed_list(3000);
   for (InputFormat format : kLayouts) {
     for (std::size_t block : {129, 200, 999, 4096}) {
       ASSERT_EQ(

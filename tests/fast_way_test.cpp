@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/classify_window.h"
 #include "support/memory_io.h"
 
 namespace quillon {
@@ -25,8 +26,7 @@ namespace {
 using quillon::InputFormat;
 using quillon::Way;
 
-constexpr InputFormat kLayouts[] = {InputFormat::A, InputFormat::B, InputFormat::C,
-                                    InputFormat::D, InputFormat::E, InputFormat::F};
+using quillon::kLayouts;
 
 // Empty lines, passed over in every layout, that put enough bytes after the lines before them
 // for the fast way to take those.
@@ -85,7 +85,7 @@ TEST_P(EachWay, ClassifiesAsTheBytesSay) {
     }
     window[round % quillon::kWindowSize] = static_cast<unsigned char>(round / 4);
     const char* bytes = reinterpret_cast<const char*>(window);
-    expect_same_classes(quillon::classify_window(GetParam(), bytes), classes_by_bytes(window),
+    expect_same_classes(quillon_test::classify_window(GetParam(), bytes), classes_by_bytes(window),
                         quillon_test::way_name(GetParam()), round);
   }
 }
@@ -104,14 +104,14 @@ Taken taken_fast(Way way, InputFormat format, const std::string& list) {
   EXPECT_EQ(quillon::read_next_record(memory.reader), quillon::ReadResult::Record);
   const std::int64_t lines_before = memory.reader.lines.line_counter;
   quillon_test::MemorySink sink;
-  std::vector<char> buffer(quillon::kDefaultOutputBufferSize);
+  quillon_test::GuardedBuffer buffer;
   quillon::OutputWriter out;
-  quillon::open_output_writer(out, quillon_test::write_to_memory, &sink, buffer);
+  quillon_test::open_memory_writer(out, sink, buffer);
   Taken taken;
   quillon::FastWay fast{.way = way};
   quillon::convert_lines_fast(fast, memory.reader, out, taken.records);
   taken.lines = memory.reader.lines.line_counter - lines_before;
-  EXPECT_EQ(fast.lines_taken, taken.lines);
+  quillon_test::check_output_guard(sink);
   return taken;
 }
 
@@ -201,20 +201,41 @@ TEST_P(EachWay, TakesThePlainLinesOfEveryLayout) {
   }
 }
 
-// A whole conversion of `list` by this processor's fastest way, which is kept in `fast`.
-std::string convert_keeping_the_fast_way(InputFormat format, const std::string& list,
-                                         quillon::FastWay& fast) {
+// What each way converts of a list in a run's loop: the lines at the front the fast way takes,
+// then one record the general way, until the end.
+struct Shares {
+  std::string output;
+  std::int64_t fast_records = 0;     // the records the fast way wrote
+  std::int64_t general_records = 0;  // those the general way wrote
+  std::int64_t tries = 0;            // the times the fast way was tried, not waiting
+  quillon::FastWay fast;
+};
+
+Shares convert_in_shares(InputFormat format, const std::string& list) {
   quillon_test::MemorySource source{list};
   quillon_test::MemoryReader memory;
   quillon_test::open_memory_reader(memory, format, source);
   quillon_test::MemorySink sink;
-  std::vector<char> buffer(quillon::kDefaultOutputBufferSize);
+  quillon_test::GuardedBuffer buffer;
   quillon::OutputWriter out;
-  quillon::open_output_writer(out, quillon_test::write_to_memory, &sink, buffer);
-  const quillon::Conversion conversion =
-      quillon::convert_records(memory.reader, out, quillon::fastest_way(), &fast);
-  EXPECT_EQ(conversion.end, quillon::RunEnd::Converted);
-  return sink.bytes;
+  quillon_test::open_memory_writer(out, sink, buffer);
+  Shares shares;
+  shares.fast.way = quillon::fastest_way();
+  for (;;) {
+    if (shares.fast.wait == 0) ++shares.tries;
+    quillon::convert_lines_fast(shares.fast, memory.reader, out, shares.fast_records);
+    if (quillon::read_next_record(memory.reader) != quillon::ReadResult::Record) break;
+    ++shares.general_records;
+    EXPECT_TRUE(quillon::write_record(out, memory.reader.record));
+  }
+  EXPECT_TRUE(quillon::flush_output(out));
+  quillon_test::check_output_guard(sink);
+  shares.output = sink.bytes;
+  // The run itself converts it to the same bytes.
+  std::string run_output;
+  quillon_test::convert_in_memory(format, list, run_output);
+  EXPECT_EQ(shares.output, run_output);
+  return shares;
 }
 
 // A run takes the fast way wherever this build and processor have one: on a plain list it
@@ -226,10 +247,9 @@ TEST(FastWay, ARunTakesTheFastWayWhereThereIsOne) {
   for (InputFormat format : kLayouts) {
     std::string list;
     for (int i = 0; i < 2000; ++i) list += plain_entry(format);
-    quillon::FastWay fast;
-    convert_keeping_the_fast_way(format, list, fast);
-    const int lines = format == InputFormat::B ? 4000 : 2000;
-    EXPECT_GE(fast.lines_taken, lines - 20) << static_cast<char>(format);
+    const Shares shares = convert_in_shares(format, list);
+    EXPECT_LE(shares.general_records, 20) << static_cast<char>(format);
+    EXPECT_EQ(shares.fast_records + shares.general_records, 2000) << static_cast<char>(format);
   }
 }
 
@@ -256,17 +276,15 @@ TEST(FastWay, TakesTheLinesOfAListWithTabs) {
     std::string twin = layout.entry;
     std::replace(twin.begin(), twin.end(), '\t', ' ');
     std::string list;
-    int lines = 0;
-    for (int i = 0; i < 100; ++i, lines += layout.lines) list += twin;
-    for (int i = 0; i < 300; ++i, lines += layout.lines) list += layout.entry;
-    quillon::FastWay fast;
-    const std::string output = convert_keeping_the_fast_way(layout.format, list, fast);
+    for (int i = 0; i < 100; ++i) list += twin;
+    for (int i = 0; i < 300; ++i) list += layout.entry;
+    const Shares shares = convert_in_shares(layout.format, list);
     EXPECT_EQ(quillon_test::differences_between_ways(layout.format, list), "");
-    EXPECT_TRUE(fast.tabs) << static_cast<char>(layout.format);
+    EXPECT_TRUE(shares.fast.tabs) << static_cast<char>(layout.format);
     // All but the first record and those in the last bytes it reads ahead.
-    EXPECT_GE(fast.lines_taken, lines - 2 * layout.lines - 128 / 12)
+    EXPECT_LE(shares.general_records, 2 + 128 / 12) << static_cast<char>(layout.format);
+    EXPECT_EQ(shares.fast_records + shares.general_records, 400)
         << static_cast<char>(layout.format);
-    EXPECT_FALSE(output.empty());
   }
 }
 
@@ -279,23 +297,44 @@ TEST(FastWay, ARunOfLinesItRefusesIsNotTriedLineByLine) {
   std::string list;
   for (int i = 0; i < 1000; ++i) list += "AREA.ONE ...... The\rfirst area\r\n";
   for (int i = 0; i < 1000; ++i) list += plain_entry(InputFormat::A);
-  quillon::FastWay fast;
-  convert_keeping_the_fast_way(InputFormat::A, list, fast);
-  EXPECT_LT(fast.tries, 40);
-  EXPECT_GE(fast.lines_taken, 900);
+  const Shares shares = convert_in_shares(InputFormat::A, list);
+  EXPECT_LT(shares.tries, 40);
+  EXPECT_GE(shares.fast_records, 900);
   EXPECT_EQ(quillon_test::differences_between_ways(InputFormat::A, list), "");
 }
 
-// The way a run takes follows what the build has and what the processor answers, both answers.
+// A line the fast way refuses after taking others costs no wait: among plain lines with one it
+// does not take every ten, the fast way goes on taking the plain ones.
+TEST(FastWay, ARefusalAfterLinesTakenCostsNoWait) {
+  if (quillon::fastest_way() == Way::General) {
+    GTEST_SKIP() << "this build or processor has no fast way";
+  }
+  std::string list;
+  for (int i = 0; i < 3000; ++i) {
+    list += i % 10 == 5 ? "AREA.ONE ...... The\rfirst area\r\n" : plain_entry(InputFormat::A);
+  }
+  const Shares shares = convert_in_shares(InputFormat::A, list);
+  EXPECT_GE(shares.fast_records, 3000 * 9 / 10 - 100);
+  EXPECT_EQ(shares.fast_records + shares.general_records, 3000);
+}
+
+// A run takes the fastest way the build and the processor have, as the processor itself answers
+// (asked here apart from the program): AVX2 needs AVX2, BMI1 and BMI2.
 TEST(FastWay, TheWayChosenFollowsTheProcessor) {
-  using quillon::choose_way;
-  EXPECT_EQ(choose_way(true, true, false, true), Way::Avx2);
-  EXPECT_EQ(choose_way(true, true, false, false), Way::Sse2);
-  EXPECT_EQ(choose_way(true, false, false, true), Way::Sse2);
-  EXPECT_EQ(choose_way(false, false, true, false), Way::Neon);
-  EXPECT_EQ(choose_way(false, false, false, true), Way::General);
-  EXPECT_EQ(choose_way(false, false, false, false), Way::General);
-  // And this run's choice is one this processor can take.
+  Way expected = Way::General;
+#if QUILLON_FAST_WAY_NEON
+  expected = Way::Neon;
+#elif QUILLON_FAST_WAY_SSE2
+  expected = Way::Sse2;
+#if QUILLON_FAST_WAY_AVX2
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+      __builtin_cpu_supports("bmi2")) {
+    expected = Way::Avx2;
+  }
+#endif
+#endif
+  EXPECT_EQ(quillon::fastest_way(), expected);
   EXPECT_TRUE(quillon::way_available(quillon::fastest_way()));
 }
 
@@ -434,8 +473,6 @@ TEST(FastWay, EveryWayConvertsRandomListsAlike) {
   }
 }
 
-}  // namespace
-
 // The fast way passes over bytes the line source has not searched yet: a 0x1A or a zero byte
 // among its lines still ends the input, or the line's text, where it stands.
 TEST(FastWay, EndOfTextAndZeroBytesAmongFastLines) {
@@ -522,3 +559,45 @@ TEST(FastWay, ReadsNothingPastTheTextReadIn) {
     }
   }
 }
+
+// The fast way writes nothing past the output room: records of every size, in every layout,
+// fill buffers of several sizes to their last bytes, flush after flush. The test writer checks the
+// bytes past the room (support/memory_io.h): a byte written there ends the tests.
+TEST(FastWay, WritesNothingPastTheOutputRoom) {
+  if (quillon::fastest_way() == Way::General) {
+    GTEST_SKIP() << "this build or processor has no fast way";
+  }
+  const struct {
+    const char* name;
+    std::size_t tag_size, description_size;
+  } shapes[] = {
+      {"short", 4, 6},
+      {"classified, long tag", 45, 14},
+      {"a window each", 45, 60},
+      {"past a window", 70, 10},
+      {"two windows", 60, 120},
+      {"long", 200, 280},
+      {"nearly a line each", 8, 960},
+  };
+  const std::size_t capacities[] = {quillon::kLongestOutputLine, quillon::kLongestOutputLine + 1,
+                                    quillon::kLongestOutputLine + 97, 4096 + 13, 65536 - 7};
+  for (InputFormat format : kLayouts) {
+    for (const auto& shape : shapes) {
+      std::string list;
+      // Sizes that wander a little, so that records end at every distance from the room's end.
+      for (std::size_t i = 0; list.size() < 40000; ++i) {
+        list += entry_of(format, shape.tag_size + i % 7, shape.description_size + i % 11);
+        // Layout F's tag alone, to which the program adds a description of its own.
+        if (format == InputFormat::F) list += std::string(shape.tag_size + 60 + i % 15, 'F') + "\n";
+      }
+      for (const std::size_t capacity : capacities) {
+        EXPECT_EQ(quillon_test::differences_between_ways(format, list, quillon::kDefaultBlockSize,
+                                                         capacity),
+                  "")
+            << static_cast<char>(format) << ", " << shape.name << ", a buffer of " << capacity;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,6 +1,6 @@
 #!/bin/sh
 # The installed program and its package, in one of three checks:
-#   install_test.sh BUILD_DIR SOURCE_DIR install|package|lintian
+#   install_test.sh BUILD_DIR SOURCE_DIR install|package|lintian [sanitized]
 # install: installs the build into a temporary prefix; the manual pages, the licence and the
 #   examples must be there, both programs must run, and quillon must need no C++ runtime, whose
 #   loading would double the time a short list takes.
@@ -12,6 +12,7 @@ set -eu
 build=$1
 source=$2
 check=$3
+sanitized=${4:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -43,7 +44,7 @@ case $check in
       test -f "$work/prefix/share/man/man1/quillon-probe.1"
     test "$("$work/prefix/bin/quillon-probe" -q "$source/examples/layout-d.lst")" = D
     # A sanitized build carries the sanitizers' runtimes, and the C++ runtime with them.
-    if command -v readelf >/dev/null && ! readelf -d "$work/prefix/bin/quillon" | grep -q libasan; then
+    if command -v readelf >/dev/null && [ "$sanitized" != sanitized ]; then
       if readelf -d "$work/prefix/bin/quillon" | grep -E 'NEEDED.*(libstdc\+\+|libgcc_s|libm\.)'; then
         echo "the program needs the C++ runtime"
         exit 1

@@ -40,6 +40,7 @@ done | awk -F '\t' '
   avx2 { mine[$2] = $3; next }
   { others[$2] = others[$2] SUBSEP $3 }
   END {
+    if (length(mine) == 0) { print "no machine code in the AVX2 object: nothing compared"; exit 1 }
     for (name in mine) {
       if (!(name in others)) continue
       n = split(substr(others[name], 2), bodies, SUBSEP)

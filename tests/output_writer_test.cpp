@@ -1,4 +1,4 @@
-#include "driver/output_writer.h"
+#include "output/output_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/memory_io.h"
+#include "support/read_records.h"
 
 namespace {
 
@@ -16,29 +17,11 @@ using quillon::ReadResult;
 // "error N" (N the line counter) or "read error".
 std::vector<std::string> read_all(InputFormat format, std::string_view input,
                                   std::size_t block_size) {
-  quillon_test::MemorySource memory{input};
-  quillon_test::MemoryReader memory_reader;
-  quillon_test::open_memory_reader(memory_reader, format, memory, block_size);
-  quillon::RecordReader& reader = memory_reader.reader;
-  std::vector<std::string> results;
-  for (;;) {
-    switch (quillon::read_next_record(reader)) {
-      case ReadResult::Record:
-        results.push_back(std::string(reader.record.areatag) + "|" +
-                          std::string(reader.record.areadescription));
-        continue;
-      case ReadResult::EndOfInput:
-        results.push_back("end");
-        break;
-      case ReadResult::FormatError:
-        results.push_back("error " + std::to_string(reader.lines.line_counter));
-        break;
-      case ReadResult::ReadError:
-        results.push_back("read error");
-        break;
-    }
-    return results;
-  }
+  const quillon_test::RecordsRead read = quillon_test::read_records(format, input, block_size);
+  std::vector<std::string> results = read.results;
+  if (read.end == ReadResult::EndOfInput) results.push_back("end");
+  if (read.end == ReadResult::ReadError) results.push_back("read error");
+  return results;
 }
 
 struct LayoutCase {
@@ -75,17 +58,18 @@ TEST(SelectFormat, WholeArgumentOneLetterEitherCase) {
 TEST(RecordReader, LinesNoLayoutTakes) {
   // Short lines, white space and one-byte first words are passed over in every layout but B,
   // and still counted.
-  const std::string skipped = "ab\n   \n\t\t\t\t\n- xyz\n* \n\r\n";
+  const std::string passed_over = "ab\n   \n\t\t\t\t\n- xyz\n* \n\r\n";
   for (InputFormat format : {InputFormat::A, InputFormat::C, InputFormat::D, InputFormat::E}) {
     check_layout(format, {{"nothing", "", {"end"}},
-                          {"only skipped lines", skipped, {"end"}},
-                          {"error after skipped lines", skipped + "BAD\n", {"error 7"}}});
+                          {"only lines passed over", passed_over, {"end"}},
+                          {"error after lines passed over", passed_over + "BAD\n", {"error 7"}}});
   }
   // Layout F has no format error: the same line is a record there.
-  check_layout(InputFormat::F,
-               {{"nothing", "", {"end"}},
-                {"only skipped lines", skipped, {"end"}},
-                {"record after skipped lines", skipped + "BAD\n", {"|Not available", "end"}}});
+  check_layout(
+      InputFormat::F,
+      {{"nothing", "", {"end"}},
+       {"only lines passed over", passed_over, {"end"}},
+       {"record after lines passed over", passed_over + "BAD\n", {"|Not available", "end"}}});
 }
 
 TEST(RecordReader, LayoutA) {
@@ -104,7 +88,7 @@ TEST(RecordReader, LayoutA) {
           {"leading space", " LONGWORD desc\n", {"error 1"}},
           {"one-byte description", "TAG . x\n", {"TAG|", "end"}},
           {"tag and spaces only", "TAG    \n", {"error 1"}},
-          {"one-byte tag is skipped", "T .. desc\n", {"end"}},
+          {"a one-byte tag is passed over", "T .. desc\n", {"end"}},
           {"quotes kept", "TAG .. The \"best\" one\n", {"TAG|The \"best\" one", "end"}},
           {"0x1A ends the list",
            "T1 .. one\nT2 .. two\x1A"
@@ -142,7 +126,7 @@ TEST(RecordReader, LayoutD) {
           {"indented by a tab", "\t\"AREA\",\"Desc\"\n", {"error 1"}},
           {"no opening quote", "AREA,\"Desc\"\n", {"error 1"}},
           {"empty tag", "\"\",\"Desc\"\n", {"error 1"}},
-          {"white space after the opening quote is skipped", "\" AREA\",\"Desc\"\n", {"end"}},
+          {"white space after the opening quote: passed over", "\" AREA\",\"Desc\"\n", {"end"}},
           {"spaces inside the quotes trimmed", "\"AREA  \",\"  Desc  \"\n", {"AREA|Desc", "end"}},
           {"one-byte tag", "\"A\",\"Desc\"\n", {"|Desc", "end"}},
           {"one-byte description", "\"AREA\",\"x\"\n", {"AREA|", "end"}},
@@ -159,23 +143,24 @@ TEST(RecordReader, LayoutD) {
 }
 
 TEST(RecordReader, LayoutE) {
-  check_layout(InputFormat::E,
-               {
-                   {"plain", "\"AREA\",Description here\n", {"AREA|Description here", "end"}},
-                   {"quoted description loses its opening quote",
-                    "\"AREA\", \"Quoted desc\"\n",
-                    {"AREA|Quoted desc\"", "end"}},
-                   {"tabs in the separator", "\"AREA\"\t\tDesc\n", {"AREA|Desc", "end"}},
-                   {"quotes inside the description",
-                    "\"AREA\",The \"best\" one\n",
-                    {"AREA|The \"best\" one", "end"}},
-                   {"indented by spaces", "  \"AREA\",Desc\n", {"AREA|Desc", "end"}},
-                   {"indented by a tab", "\t\"AREA\",Desc\n", {"error 1"}},
-                   {"nothing after the tag", "\"AREA\"\n", {"error 1"}},
-                   {"empty tag", "\"\",Desc\n", {"error 1"}},
-                   {"one-byte fields", "\"A\",Desc\n\"AREA\",x\n", {"|Desc", "AREA|", "end"}},
-                   {"white space after the opening quote is skipped", "\"\tAREA\",Desc\n", {"end"}},
-               });
+  check_layout(
+      InputFormat::E,
+      {
+          {"plain", "\"AREA\",Description here\n", {"AREA|Description here", "end"}},
+          {"quoted description loses its opening quote",
+           "\"AREA\", \"Quoted desc\"\n",
+           {"AREA|Quoted desc\"", "end"}},
+          {"tabs in the separator", "\"AREA\"\t\tDesc\n", {"AREA|Desc", "end"}},
+          {"quotes inside the description",
+           "\"AREA\",The \"best\" one\n",
+           {"AREA|The \"best\" one", "end"}},
+          {"indented by spaces", "  \"AREA\",Desc\n", {"AREA|Desc", "end"}},
+          {"indented by a tab", "\t\"AREA\",Desc\n", {"error 1"}},
+          {"nothing after the tag", "\"AREA\"\n", {"error 1"}},
+          {"empty tag", "\"\",Desc\n", {"error 1"}},
+          {"one-byte fields", "\"A\",Desc\n\"AREA\",x\n", {"|Desc", "AREA|", "end"}},
+          {"white space after the opening quote: passed over", "\"\tAREA\",Desc\n", {"end"}},
+      });
 }
 
 TEST(RecordReader, LayoutF) {
@@ -186,7 +171,7 @@ TEST(RecordReader, LayoutF) {
           {"tabs", "\tAREA\t..\tDesc with words  \n", {"AREA|Desc with words", "end"}},
           {"asterisk before the tag", "*AREA ... Desc\n", {"AREA|Desc", "end"}},
           {"two asterisks and a space", "** AREA ... Desc\n", {"AREA|Desc", "end"}},
-          {"one asterisk and a space is skipped", "* AREA ... Desc\n", {"end"}},
+          {"one asterisk and a space is passed over", "* AREA ... Desc\n", {"end"}},
           {"tag at the line start", "AREA ... Desc\n", {"|Not available", "end"}},
           {"headings and rules",
            "Echo list\n----------\n",

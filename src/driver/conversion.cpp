@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/files.h"
+#include "platform/files.h"
 
 namespace quillon {
 
@@ -156,15 +156,12 @@ int run_exit_code(RunEnd end) {
   return 4;  // every end is named above; this only quiets the compiler
 }
 
-Conversion convert_records(RecordReader& reader, OutputWriter& out, Way way, FastWay* fast) {
+Conversion convert_records(RecordReader& reader, OutputWriter& out, Way way) {
   Conversion conversion;
-  FastWay own_fast;
-  if (fast == nullptr) fast = &own_fast;
-  *fast = FastWay{};
-  fast->way = way;
+  FastWay fast{.way = way};
   for (;;) {
     // The plain lines the fast way, then one record (or the end) the general way.
-    convert_lines_fast(*fast, reader, out, conversion.records_written);
+    convert_lines_fast(fast, reader, out, conversion.records_written);
     const ReadResult result = read_next_record(reader);
     if (result != ReadResult::Record) {
       conversion.end = end_of_reading(result);

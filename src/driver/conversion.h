@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "driver/output_writer.h"
 #include "fast/fast_way.h"
+#include "output/output_writer.h"
 #include "reader/record_reader.h"
 
 namespace quillon {
@@ -36,10 +36,8 @@ struct Conversion {
 /// Moves every record from `reader` to `out` until the input ends, a line does not fit, or a
 /// read or write fails, then flushes `out`. Ends in Converted, FormatError, ReadError or
 /// WriteError; a write failure, the final flush included, wins over whatever else ended it.
-/// `way`, which must be available, changes how fast, never what. With `fast`, the run's fast way
-/// is kept there, for the tests to read.
-Conversion convert_records(RecordReader& reader, OutputWriter& out, Way way,
-                           FastWay* fast = nullptr);
+/// `way`, which must be available, changes how fast, never what.
+Conversion convert_records(RecordReader& reader, OutputWriter& out, Way way);
 
 /// Runs the program for its command line and ends the process with one of the exit codes.
 [[noreturn]] void run_conversion(int argc, char** argv);

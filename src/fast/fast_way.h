@@ -9,13 +9,12 @@
 // lone CR, a line cut at the limit, a format error, the end of the text read in), which the
 // general way (read_next_record and write_record) then converts. Both ways share every rule:
 // the layouts, the candidate rule and layout B's two lines (reader/layouts.h), the line end
-// (reader/line_source.h) and the output line (driver/output_writer.h); the differential tests
+// (reader/line_source.h) and the output line (output/output_writer.h); the differential tests
 // and the fuzzer show that they agree.
 
 #include <cstdint>
 
-#include "driver/output_writer.h"
-#include "fast/byte_classes.h"
+#include "output/output_writer.h"
 #include "reader/record_reader.h"
 
 namespace quillon {
@@ -27,20 +26,13 @@ enum class Way { General, Sse2, Avx2, Neon };
 /// Whether this build and this processor can take `way`. General always can.
 bool way_available(Way way);
 
-/// The fastest way available.
+/// The fastest way available: NEON where the build has it; AVX2 where the build has it and the
+/// processor has AVX2, BMI1 and BMI2; SSE2 where the build has it; else General.
 Way fastest_way();
 
-/// The fastest way of a build that has the fast way with SSE2, with AVX2 or with NEON (`built_`
-/// each), on a processor that has AVX2, BMI1 and BMI2 or not: what fastest_way chooses with
-/// this build's ways and this processor's answer.
-Way choose_way(bool built_sse2, bool built_avx2, bool built_neon, bool processor_has_avx2);
-
-/// A run's fast way: the way it takes, what it has done, and how long it waits after a refusal.
+/// A run's fast way: the way it takes, and how long it waits after a refusal.
 struct FastWay {
   Way way = Way::General;
-  /// The lines it has converted, and the times it has been tried.
-  std::int64_t lines_taken = 0;
-  std::int64_t tries = 0;
   /// After it has refused the very first line it met, the general way reads this many records
   /// before it is tried again, twice as many (up to a limit) after each refusal in a row, so that
   /// a run of lines it does not take does not pay for trying each.
@@ -72,12 +64,5 @@ LinesTaken convert_lines_neon(RecordReader& reader, OutputWriter& out, bool tabs
 
 /// Whether the processor has AVX2, BMI1 and BMI2: asked by the source built for them.
 bool processor_has_avx2();
-
-/// Every class of the kWindowSize bytes at `bytes`, by one instruction set; for the tests.
-/// classify_window gives those of `way`, which is available, and none for Way::General.
-ByteClasses<> classify_window(Way way, const char* bytes);
-ByteClasses<> classify_window_sse2(const char* bytes);
-ByteClasses<> classify_window_avx2(const char* bytes);
-ByteClasses<> classify_window_neon(const char* bytes);
 
 }  // namespace quillon

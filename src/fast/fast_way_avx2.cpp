@@ -14,9 +14,9 @@
 #include <string_view>
 #include <type_traits>
 
-#include "driver/output_writer.h"
 #include "fast/classified_text.h"
 #include "fast/fast_way.h"
+#include "output/output_writer.h"
 #include "reader/layouts.h"
 #include "reader/line_source.h"
 #include "reader/record_reader.h"
@@ -44,9 +44,10 @@ bool processor_has_avx2() {
 namespace quillon {
 
 LinesTaken convert_lines_avx2(RecordReader& reader, OutputWriter& out, bool tabs) {
-  return convert_lines<ClassifyAvx2>(reader, out, tabs);
+  return fast_loop_of_set<ClassifyAvx2>(reader, out, tabs);
 }
 
+// For the tests alone (tests/support/classify_window.h), which hold its classes against the bytes.
 ByteClasses<> classify_window_avx2(const char* bytes) {
   return classify_bytes<kEveryClass, ClassifyAvx2>(bytes);
 }

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <type_traits>
 
-#include "driver/output_writer.h"
 #include "fast/classified_text.h"
 #include "fast/fast_way.h"
+#include "output/output_writer.h"
 #include "reader/layouts.h"
 #include "reader/line_source.h"
 #include "reader/record_reader.h"
@@ -37,9 +37,13 @@ constexpr bool classes_cover(InputFormat format) {
   }
   return true;
 }
-static_assert(classes_cover(InputFormat::A) && classes_cover(InputFormat::B) &&
-              classes_cover(InputFormat::C) && classes_cover(InputFormat::D) &&
-              classes_cover(InputFormat::E) && classes_cover(InputFormat::F));
+constexpr bool classes_cover_every_layout() {
+  for (const InputFormat format : kLayouts) {
+    if (!classes_cover(format)) return false;
+  }
+  return true;
+}
+static_assert(classes_cover_every_layout());
 
 // The copies of the fields (copy_field) read 64 bytes from a field's start at least and up to 31
 // bytes after its end, and write as far: a line is taken only when this many bytes of the text
@@ -165,19 +169,18 @@ template <class Classifier, bool kLong>
 }
 
 // Commits the output up to `to` and flushes it, and returns the new free part: empty when writing
-// has failed. Kept out of the loop, which rarely needs it.
-[[gnu::noinline]] inline OutputRoom next_room(OutputWriter& out, char* to) {
+// has failed. Kept out of the loop, which rarely needs it. A template over the classifier, as
+// what follows, so that each instruction set builds its own copy under its own name, and the
+// linker never picks one set's copy for another.
+template <class Classifier>
+[[gnu::noinline]] OutputRoom next_room(OutputWriter& out, char* to) {
   commit_output(out, to);
   return output_room(out, kOutputRoom);
 }
 
-template <class Text>
-inline constexpr bool kOneWindow = false;
-template <class Classifier>
-inline constexpr bool kOneWindow<LineText<Classifier, std::uint64_t>> = true;
-
 // Whether the `lines` lines at `at`, which the fast way did not take, hold a tab.
-inline bool holds_tab(const char* at, const char* text_end, int lines) {
+template <class Classifier>
+bool holds_tab(const char* at, const char* text_end, int lines) {
   const char* end = at;
   for (; lines > 0 && end != text_end; --lines) {
     const auto* lf = static_cast<const char*>(std::memchr(end, '\n', text_end - end));
@@ -186,10 +189,15 @@ inline bool holds_tab(const char* at, const char* text_end, int lines) {
   return std::memchr(at, '\t', end - at) != nullptr;
 }
 
+template <class Text>
+inline constexpr bool kOneWindow = false;
+template <class Classifier>
+inline constexpr bool kOneWindow<LineText<Classifier, std::uint64_t>> = true;
+
 // Flattened: every call in it is inlined, so that the layouts' rules meet the masks and the
 // constant byte sets they are given, and fold to a few bit operations.
 template <class Classifier, InputFormat kFormat, bool kTabs>
-[[gnu::flatten]] LinesTaken convert_lines(RecordReader& reader, OutputWriter& out) {
+[[gnu::flatten]] LinesTaken fast_loop(RecordReader& reader, OutputWriter& out) {
   constexpr unsigned kClasses = classes_of(kFormat) | (kTabs ? kTabClass : 0u);
   LinesTaken taken;
   const std::span<char> text = unread_text(reader.lines);
@@ -199,6 +207,7 @@ template <class Classifier, InputFormat kFormat, bool kTabs>
   char* at = text.data();
   const char* const text_end = text.data() + text.size();
   const char* const last_line = text_end - kReadAhead;
+  // Where the next record goes; null once writing has failed and the output has no room left.
   char* to = room.begin;
   // Past this, the room may be too small for a record of classified lines.
   char* last_record = room.end - kClassifiedRecordRoom;
@@ -215,7 +224,7 @@ template <class Classifier, InputFormat kFormat, bool kTabs>
     if constexpr (kLong) {
       // Classified lines always fit before last_record; longer ones may not.
       if (room.end - to < static_cast<std::ptrdiff_t>(lines + kRecordRoom)) {
-        room = next_room(out, to);
+        room = next_room<Classifier>(out, to);
         to = room.begin;
         if (to == nullptr) return false;
         last_record = room.end - kClassifiedRecordRoom;
@@ -287,20 +296,20 @@ template <class Classifier, InputFormat kFormat, bool kTabs>
   while (at <= last_line) {
     if (to > last_record) [[unlikely]] {
       // The output buffer is full: hand it on, and go on.
-      room = next_room(out, to);
+      room = next_room<Classifier>(out, to);
       to = room.begin;
       if (to == nullptr) break;
       last_record = room.end - kClassifiedRecordRoom;
     }
     if (!with_line<Classifier, kClasses>(at, text_end, take)) {
-      taken.refused = !out.failed;
+      taken.refused = !output_failed(out);
       break;
     }
   }
-  if (!out.failed) commit_output(out, to);
+  if (!output_failed(out)) commit_output(out, to);
   // A record takes two lines in layout B, one elsewhere.
   if (taken.refused && !kTabs) {
-    taken.tab_met = holds_tab(at, text_end, kFormat == InputFormat::B ? 2 : 1);
+    taken.tab_met = holds_tab<Classifier>(at, text_end, kFormat == InputFormat::B ? 2 : 1);
   }
   taken.records = records;
   taken.lines = (kFormat == InputFormat::B ? 2 * records : records) + passed_over;
@@ -310,30 +319,31 @@ template <class Classifier, InputFormat kFormat, bool kTabs>
 
 // The loop for the reader's layout, with tabs classified or not.
 template <class Classifier, bool kTabs>
-LinesTaken convert_lines(RecordReader& reader, OutputWriter& out) {
+LinesTaken fast_loop_in_layout(RecordReader& reader, OutputWriter& out) {
   switch (reader.format) {
     case InputFormat::A:
-      return convert_lines<Classifier, InputFormat::A, kTabs>(reader, out);
+      return fast_loop<Classifier, InputFormat::A, kTabs>(reader, out);
     case InputFormat::B:
-      return convert_lines<Classifier, InputFormat::B, kTabs>(reader, out);
+      return fast_loop<Classifier, InputFormat::B, kTabs>(reader, out);
     case InputFormat::C:
-      return convert_lines<Classifier, InputFormat::C, kTabs>(reader, out);
+      return fast_loop<Classifier, InputFormat::C, kTabs>(reader, out);
     case InputFormat::D:
-      return convert_lines<Classifier, InputFormat::D, kTabs>(reader, out);
+      return fast_loop<Classifier, InputFormat::D, kTabs>(reader, out);
     case InputFormat::E:
-      return convert_lines<Classifier, InputFormat::E, kTabs>(reader, out);
+      return fast_loop<Classifier, InputFormat::E, kTabs>(reader, out);
     case InputFormat::F:
-      return convert_lines<Classifier, InputFormat::F, kTabs>(reader, out);
+      return fast_loop<Classifier, InputFormat::F, kTabs>(reader, out);
     case InputFormat::None:
       break;
   }
   return LinesTaken{};
 }
 
+// The loop of one instruction set: what convert_lines_sse2, _avx2 and _neon run.
 template <class Classifier>
-LinesTaken convert_lines(RecordReader& reader, OutputWriter& out, bool tabs) {
-  return tabs ? convert_lines<Classifier, true>(reader, out)
-              : convert_lines<Classifier, false>(reader, out);
+LinesTaken fast_loop_of_set(RecordReader& reader, OutputWriter& out, bool tabs) {
+  return tabs ? fast_loop_in_layout<Classifier, true>(reader, out)
+              : fast_loop_in_layout<Classifier, false>(reader, out);
 }
 
 }  // namespace quillon

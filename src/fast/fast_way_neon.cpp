@@ -6,9 +6,10 @@
 namespace quillon {
 
 LinesTaken convert_lines_neon(RecordReader& reader, OutputWriter& out, bool tabs) {
-  return convert_lines<ClassifyNeon>(reader, out, tabs);
+  return fast_loop_of_set<ClassifyNeon>(reader, out, tabs);
 }
 
+// For the tests alone (tests/support/classify_window.h), which hold its classes against the bytes.
 ByteClasses<> classify_window_neon(const char* bytes) {
   return classify_bytes<kEveryClass, ClassifyNeon>(bytes);
 }

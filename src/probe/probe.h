@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -16,9 +17,7 @@
 
 namespace quillon {
 
-inline constexpr InputFormat kLayouts[] = {InputFormat::A, InputFormat::B, InputFormat::C,
-                                           InputFormat::D, InputFormat::E, InputFormat::F};
-inline constexpr std::size_t kLayoutCount = 6;
+inline constexpr std::size_t kLayoutCount = std::size(kLayouts);
 
 /// The index of a layout in kLayouts.
 constexpr std::size_t layout_index(InputFormat format) {

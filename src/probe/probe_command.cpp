@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/files.h"
+#include "platform/files.h"
 #include "probe/probe.h"
 #include "probe/verdict.h"
 

@@ -13,8 +13,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "reader/area_record.h"
 #include "reader/patterns.h"
-#include "reader/record_reader.h"
 #include "text/trim_spaces.h"
 
 namespace quillon {

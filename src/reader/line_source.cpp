@@ -205,7 +205,7 @@ void pass_lines(LineSource& source, std::size_t bytes, std::int64_t lines) {
   assert(line_source_invariant(source));
 }
 
-LineStatus next_input_line_full(LineSource& source, std::string_view& line) {
+LineStatus next_input_line_slow(LineSource& source, std::string_view& line) {
   ++source.line_counter;
   if (source.read_failed) return LineStatus::ReadError;
 

@@ -21,35 +21,14 @@
 #include <span>
 #include <string_view>
 
+#include "platform/byte_io.h"
+#include "reader/area_record.h"
 #include "reader/utf16.h"
 
 namespace quillon {
 
-/// The longest line the source hands out, its LF included.
-inline constexpr std::size_t kLineLimit = 998;
-
 /// The gap that decoding UTF-16 in place keeps between the text and the raw bytes after it.
 inline constexpr std::size_t kDecodingGap = kUtf16Gap;
-
-/// Bytes asked for with each read. Converting a 256 MiB list in layout A with blocks (and an
-/// output buffer) of 64 KiB took 7% longer than with 256 KiB, and 1 MiB gained 2% for four times
-/// the memory.
-inline constexpr std::size_t kDefaultBlockSize = 256 * 1024;
-
-/// A short list is read in blocks of at most this many bytes, reusing the same few pages: each
-/// page a process touches first costs a fault, and for a list of 200 KiB those faults cost more
-/// than its conversion. Once kStartingBytes have been read, reads take whole blocks.
-inline constexpr std::size_t kStartingBlockSize = 64 * 1024;
-inline constexpr std::uint64_t kStartingBytes = 1024 * 1024;
-
-/// The block to read or write next, of at most `block` bytes, once `bytes_so_far` have passed.
-constexpr std::size_t next_block_size(std::uint64_t bytes_so_far, std::size_t block) {
-  return bytes_so_far < kStartingBytes ? std::min(block, kStartingBlockSize) : block;
-}
-
-/// Reads up to `size` bytes into `buffer`. Returns the number read, 0 at the end of the input,
-/// or a negative value when reading failed.
-using ReadBytes = std::ptrdiff_t (*)(void* context, char* buffer, std::size_t size);
 
 enum class LineStatus { Line, EndOfInput, ReadError };
 
@@ -67,7 +46,7 @@ enum class LineStatus { Line, EndOfInput, ReadError };
 //     line reaches them, a few KiB at a time, so that bytes that the fast way converts (and
 //     checks itself, see pass_lines) are never searched;
 //   - the bytes move to the front of the buffer only when a line is not whole in it, inside
-//     next_input_line_full, so a line handed out stays valid until the next call;
+//     next_input_line_slow, so a line handed out stays valid until the next call;
 //   - once input_ended is set no read is made again; once read_failed is set every call
 //     reports ReadError.
 struct LineSource {
@@ -151,16 +130,17 @@ inline std::size_t fold_crlf(char* start, std::size_t consumed) {
   return length;
 }
 
-/// next_input_line for every line: searches and refills the buffer, cuts over-long lines, ends
-/// the text at a zero byte, and reports the end of the input or a failed read.
-LineStatus next_input_line_full(LineSource& source, std::string_view& line);
+/// The line source's slow path, next_input_line for every line: searches and refills the buffer,
+/// cuts over-long lines, ends the text at a zero byte, and reports the end of the input or a failed
+/// read.
+LineStatus next_input_line_slow(LineSource& source, std::string_view& line);
 
 // The fast way reads the unread text itself and hands back the lines it has converted.
 
 /// The bytes read in and not yet handed out; empty while the encoding is undecided. The caller
 /// reads them, and writes only to fold the CR LF that ends a line (fold_crlf), as next_input_line
 /// does, putting the CR back when it leaves that line to next_input_line after all.
-inline std::span<char> unread_text(const LineSource& source) {
+inline std::span<char> unread_text(LineSource& source) {
   if (source.encoding == LineSource::Encoding::Undecided) return {};
   return std::span<char>(source.buffer + source.begin, source.end - source.begin);
 }
@@ -174,16 +154,16 @@ void pass_lines(LineSource& source, std::size_t bytes, std::int64_t lines);
 /// The view stays valid until the next call.
 inline LineStatus next_input_line(LineSource& source, std::string_view& line) {
   // Most lines lie whole in the buffer, end in an LF within the limit and hold no zero byte.
-  // Those are cut here, inline; every other line is left to the general way.
+  // Those are cut here, inline; every other line is left to the slow path.
   assert(line_source_invariant(source));
   char* const start = source.buffer + source.begin;
   const std::size_t window = std::min(source.end - source.begin, kLineLimit);
   const void* newline = window > 0 ? std::memchr(start, '\n', window) : nullptr;
-  if (newline == nullptr) return next_input_line_full(source, line);
+  if (newline == nullptr) return next_input_line_slow(source, line);
   const auto consumed = static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1;
-  // next_zero is at most searched_end, so a line that runs past what is searched goes the
-  // general way as well.
-  if (source.next_zero < source.begin + consumed) return next_input_line_full(source, line);
+  // next_zero is at most searched_end, so a line that runs past what is searched takes the slow
+  // path as well.
+  if (source.next_zero < source.begin + consumed) return next_input_line_slow(source, line);
 
   ++source.line_counter;
   source.begin += consumed;

@@ -23,6 +23,7 @@
 #include "reader/record_reader.h"
 #include "support/encodings.h"
 #include "support/memory_io.h"
+#include "support/read_records.h"
 
 namespace {
 
@@ -64,26 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view list(reinterpret_cast<const char*>(data + 1), size - 1);
 
   // The reader on its own: what the output must be made of.
-  MemorySource memory{list};
-  quillon_test::MemoryReader memory_reader;
-  quillon_test::open_memory_reader(memory_reader, format, memory, kLargeBlock);
-  quillon::RecordReader& reader = memory_reader.reader;
-  std::string expected;
-  std::int64_t records = 0;
-  quillon::ReadResult result;
-  while ((result = quillon::read_next_record(reader)) == quillon::ReadResult::Record) {
-    check_field(reader.record.areatag, format != InputFormat::B);  // B keeps its tag as found
-    check_field(reader.record.areadescription, true);
-    expected.append(reader.record.areatag).append(",\"");
-    expected.append(reader.record.areadescription).append("\"\r\n");
-    ++records;
+  const quillon_test::RecordsRead read = quillon_test::read_records(format, list, kLargeBlock);
+  for (std::size_t i = 0; i < read.tags.size(); ++i) {
+    check_field(read.tags[i], format != InputFormat::B);  // B keeps its tag as found
+    check_field(read.descriptions[i], true);
   }
-  check(result != quillon::ReadResult::ReadError, "a read error from memory");
-  check(format != InputFormat::F || result == quillon::ReadResult::EndOfInput,
+  const std::string& expected = read.output;
+  const auto records = static_cast<std::int64_t>(read.tags.size());
+  check(read.end != quillon::ReadResult::ReadError, "a read error from memory");
+  check(format != InputFormat::F || read.end == quillon::ReadResult::EndOfInput,
         "layout F reported a format error");
-  check(reader.lines.line_counter >= 1, "the end was found without a read");
-  check(static_cast<std::size_t>(reader.lines.line_counter) <= list.size() + 1,
-        "more lines than bytes");
+  check(read.line_counter >= 1, "the end was found without a read");
+  check(static_cast<std::size_t>(read.line_counter) <= list.size() + 1, "more lines than bytes");
 
   // The conversion, with large blocks, and with tiny blocks read and short, interrupted writes.
   MemorySource large_source{list};
@@ -98,10 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   check(first.end == RunEnd::Converted || first.end == RunEnd::FormatError,
         "the run ended in something other than a count or a format error");
-  check((first.end == RunEnd::Converted) == (result == quillon::ReadResult::EndOfInput),
+  check((first.end == RunEnd::Converted) == (read.end == quillon::ReadResult::EndOfInput),
         "the run and the reader disagree on how it ended");
   check(first.records_written == records, "the count is not the number of records");
-  check(first.line_counter == reader.lines.line_counter, "the error line differs");
+  check(first.line_counter == read.line_counter, "the error line differs");
   check(large == expected, "the output is not the records read");
   check(tiny_sink.bytes == large, "block sizes changed the output");
   check(second.end == first.end && second.records_written == first.records_written &&

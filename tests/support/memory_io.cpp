@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -63,6 +65,10 @@ void guard_past(const quillon::LineSource& lines, char* from) {
 #endif
 }
 
+// The bytes after a writer's buffer that its guard covers: more than the widest copy past a
+// field and a record's frame.
+constexpr std::size_t kOutputGuard = 4096;
+
 }  // namespace
 
 std::ptrdiff_t read_from_memory(void* context, char* buffer, std::size_t size) {
@@ -87,6 +93,7 @@ void open_memory_lines(quillon::LineSource& lines, MemorySource& source, std::sp
 
 std::ptrdiff_t write_to_memory(void* context, const char* data, std::size_t size) {
   auto& sink = *static_cast<MemorySink*>(context);
+  check_output_guard(sink);
   if (sink.interrupt && sink.calls++ % 2 == 0) {
     errno = EINTR;
     return -1;
@@ -101,6 +108,47 @@ std::ptrdiff_t write_to_memory(void* context, const char* data, std::size_t size
   return static_cast<std::ptrdiff_t>(count);
 }
 
+GuardedBuffer::~GuardedBuffer() {
+#if QUILLON_TEST_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(bytes.data(), bytes.size());
+#endif
+}
+
+void open_memory_writer(quillon::OutputWriter& out, MemorySink& sink, GuardedBuffer& buffer,
+                        std::size_t capacity) {
+  buffer.bytes.resize(capacity + kOutputGuard);
+  // Nothing is written past the room, which never shrinks: its end starts the guard, and the
+  // bytes from there on keep the pattern for as long as the writer is used.
+  for (std::size_t i = 0; i < buffer.bytes.size(); ++i) {
+    buffer.bytes[i] = kGuardPattern[i % kGuardPattern.size()];
+  }
+#if QUILLON_TEST_ASAN
+  ASAN_POISON_MEMORY_REGION(buffer.bytes.data() + capacity, kOutputGuard);
+#endif
+  quillon::open_output_writer(out, write_to_memory, &sink,
+                              std::span<char>(buffer.bytes.data(), capacity));
+  sink.guarded = &out;
+  sink.guarded_end = buffer.bytes.size();
+}
+
+void check_output_guard(const MemorySink& sink) {
+  if (sink.guarded == nullptr) return;
+  const quillon::OutputWriter& out = *sink.guarded;
+#if QUILLON_TEST_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(out.buffer + out.capacity, sink.guarded_end - out.capacity);
+#endif
+  for (std::size_t i = out.limit; i < sink.guarded_end; ++i) {
+    if (out.buffer[i] != kGuardPattern[i % kGuardPattern.size()]) {
+      std::fprintf(stderr, "the writer wrote past its room, at byte %zu of %zu (room %zu)\n", i,
+                   out.capacity, out.limit);
+      std::abort();
+    }
+  }
+#if QUILLON_TEST_ASAN
+  ASAN_POISON_MEMORY_REGION(out.buffer + out.capacity, sink.guarded_end - out.capacity);
+#endif
+}
+
 void open_memory_reader(MemoryReader& memory, quillon::InputFormat format, MemorySource& source,
                         std::size_t block_size) {
   memory.buffer.resize(quillon::line_source_buffer_size(block_size));
@@ -113,10 +161,13 @@ quillon::Conversion convert_in_memory(quillon::InputFormat format, MemorySource&
                                       std::size_t output_buffer_size, quillon::Way way) {
   MemoryReader memory;
   open_memory_reader(memory, format, source, block_size);
-  std::vector<char> buffer(output_buffer_size);
+  GuardedBuffer buffer;
   quillon::OutputWriter out;
-  quillon::open_output_writer(out, write_to_memory, &sink, buffer);
-  return quillon::convert_records(memory.reader, out, way);
+  open_memory_writer(out, sink, buffer, output_buffer_size);
+  const quillon::Conversion conversion = quillon::convert_records(memory.reader, out, way);
+  check_output_guard(sink);
+  sink.guarded = nullptr;
+  return conversion;
 }
 
 quillon::Conversion convert_in_memory(quillon::InputFormat format, std::string_view input,

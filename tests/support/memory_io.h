@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "driver/conversion.h"
-#include "driver/output_writer.h"
+#include "output/output_writer.h"
 #include "reader/line_source.h"
 #include "reader/record_reader.h"
 
@@ -44,16 +44,40 @@ void open_memory_lines(quillon::LineSource& lines, MemorySource& source, std::sp
 /// Collects what is written, taking at most `most_per_write` bytes a call. With `interrupt` set,
 /// every other call is interrupted (EINTR) before it writes anything. Once `fail_after` bytes
 /// are in, every further call fails (ENOSPC), as a disk that fills up.
+///
+/// With `guarded` set to the writer that writes to it, the bytes of that writer's buffer past its
+/// room are checked at every write and by check_output_guard: they hold a pattern from the start,
+/// and under AddressSanitizer those past the buffer's capacity are poisoned. A byte written there
+/// ends the process with a message, in every build. open_memory_writer sets it.
 struct MemorySink {
   std::string bytes{};
   std::size_t most_per_write = kUnlimited;
   std::size_t fail_after = kUnlimited;
   bool interrupt = false;
   std::size_t calls = 0;
+  const quillon::OutputWriter* guarded = nullptr;
+  std::size_t guarded_end = 0;  // the guard's end, from the start of the writer's buffer
 };
 
 /// A WriteSome onto a MemorySink.
 std::ptrdiff_t write_to_memory(void* context, const char* data, std::size_t size);
+
+/// A writer's buffer with the guard after it.
+struct GuardedBuffer {
+  std::vector<char> bytes;
+  GuardedBuffer() = default;
+  GuardedBuffer(const GuardedBuffer&) = delete;
+  GuardedBuffer& operator=(const GuardedBuffer&) = delete;
+  ~GuardedBuffer();
+};
+
+/// Prepares `out` to write to `sink` through a buffer of `capacity` bytes in `buffer`, which
+/// `sink` then guards.
+void open_memory_writer(quillon::OutputWriter& out, MemorySink& sink, GuardedBuffer& buffer,
+                        std::size_t capacity = quillon::kDefaultOutputBufferSize);
+
+/// Ends the process with a message when the guarded writer of `sink` has written past its room.
+void check_output_guard(const MemorySink& sink);
 
 /// A record reader with the buffer its line source reads into.
 struct MemoryReader {

@@ -1,48 +1,22 @@
 #pragma once
 
-// The output side: records in the output layout (tag, comma, the description in double quotes,
-// CR LF), gathered in one large buffer that is handed on in big blocks. The output is text: every
-// LF in it goes out as CR LF. Since the fields of a record never hold an LF, the only LF is the
-// one that ends each line.
+// The writer: output lines gathered in one large buffer that is handed on in big blocks, going on
+// after short and interrupted writes. The output is text: every LF in it goes out as CR LF. Since
+// the fields of a record never hold an LF, the only LF is the one that ends each line.
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string_view>
 
-#include "reader/line_source.h"
-#include "reader/record_reader.h"
+#include "output/output_line.h"
+#include "platform/byte_io.h"
+#include "reader/area_record.h"
 
 namespace quillon {
 
 /// Bytes gathered before they are handed on.
 inline constexpr std::size_t kDefaultOutputBufferSize = 256 * 1024;
-
-/// The bytes of an output line besides its fields: the comma, the two quotes and CR LF.
-inline constexpr std::size_t kOutputLineFrame = 5;
-
-/// The longest output line: a tag and a description of up to a line each, and the frame. The
-/// buffer holds at least one such line, so a record is copied in one go.
-inline constexpr std::size_t kLongestOutputLine = 2 * kLineLimit + kOutputLineFrame;
-
-/// Writes the output line of a record at `to`, its fields copied by `copy(to, field)`, which
-/// returns the end of the copy; returns the end of the line. The one place that knows the output
-/// layout: write_record and the fast way each copy fields their own way. With kPadded, the
-/// line may be followed by a byte written over later, and the frame goes in four-byte stores.
-template <bool kPadded = false, class CopyField>
-char* put_output_line(char* to, std::string_view tag, std::string_view description,
-                      CopyField&& copy) {
-  to = copy(to, tag);
-  std::memcpy(to, ",\"\0\0", kPadded ? 4 : 2);
-  to = copy(to + 2, description);
-  std::memcpy(to, "\"\r\n", kPadded ? 4 : 3);
-  return to + 3;
-}
-
-/// Writes at most `size` bytes of `data`, as write(2) does: returns the number written, or -1
-/// with errno set. EINTR means nothing was written and the call may be made again.
-using WriteSome = std::ptrdiff_t (*)(void* context, const char* data, std::size_t size);
 
 struct OutputWriter {
   WriteSome write = nullptr;
@@ -85,5 +59,10 @@ OutputRoom output_room(OutputWriter& out, std::size_t bytes);
 
 /// Takes the bytes appended from the start of the free part up to `end` into the output.
 void commit_output(OutputWriter& out, const char* end);
+
+/// Whether writing has failed: nothing more is written then.
+inline bool output_failed(const OutputWriter& out) {
+  return out.failed;
+}
 
 }  // namespace quillon

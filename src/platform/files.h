@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+
+#include "platform/byte_io.h"
 
 namespace quillon {
 
@@ -49,9 +52,12 @@ bool close_file(int fd);
 /// A ReadBytes over a file descriptor; `context` points at the int descriptor. An interrupted
 /// read is made again.
 std::ptrdiff_t read_from_fd(void* context, char* buffer, std::size_t size);
+static_assert(std::is_same_v<decltype(&read_from_fd), ReadBytes>);
 
-/// A WriteSome onto a file descriptor; `context` points at the int descriptor.
+/// A WriteSome onto a file descriptor; `context` points at the int descriptor. A short or an
+/// interrupted write is left to the writer.
 std::ptrdiff_t write_to_fd(void* context, const char* data, std::size_t size);
+static_assert(std::is_same_v<decltype(&write_to_fd), WriteSome>);
 
 /// True when standard output is a terminal (a console window on Windows).
 bool console_is_terminal();

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "driver/files.h"
+#include "platform/files.h"
 
 namespace quillon {
 

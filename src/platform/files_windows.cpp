@@ -8,7 +8,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "driver/files.h"
+#include "platform/files.h"
 
 namespace quillon {
 
