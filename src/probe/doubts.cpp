@@ -214,26 +214,34 @@ bool holds_dropped_text(std::string_view text) {
   return separators > 1;
 }
 
-// Layout D: whether the line drops text between its quoted fields or after the description,
-// given the description as the record holds it (not empty). Also whether it lacks its closing
-// quote.
+// Layout D: whether the line drops text between its quoted fields or after the description, or
+// holds doubled quotes there, given the description as the record holds it (not empty); and
+// whether it lacks its closing quote.
 DoubtSet quoted_field_doubts(std::string_view line, std::string_view description) {
   const std::size_t start = static_cast<std::size_t>(description.data() - line.data());
   DoubtSet doubts = 0;
   // Back from the description over its spaces and its opening quotes to the tag's closing ones.
   std::size_t at = start;
   while (at > 0 && line[at - 1] == ' ') --at;
+  const std::size_t opening_end = at;
   while (at > 0 && line[at - 1] == '"') --at;
   const std::size_t between_end = at;
   while (at > 0 && line[at - 1] != '"') --at;
-  if (holds_dropped_text(line.substr(at, between_end - at))) {
+  const std::size_t between_start = at;
+  while (at > 0 && line[at - 1] == '"') --at;
+  if (opening_end - between_end > 1 || between_start - at > 1) {
+    doubts |= doubt_bit(Doubt::DoubledQuotes);
+  }
+  if (holds_dropped_text(line.substr(between_start, between_end - between_start))) {
     doubts |= doubt_bit(Doubt::TextOutsideQuotes);
   }
   // Forward past the description's spaces to its closing quote, then what follows it.
   std::string_view after = line.substr(start + description.size());
   after.remove_prefix(std::min(after.find_first_not_of(' '), after.size()));
   if (after.empty() || after.front() != '"') return doubts | doubt_bit(Doubt::DescriptionUnclosed);
-  after.remove_prefix(std::min(after.find_first_not_of('"'), after.size()));
+  const std::size_t closing = std::min(after.find_first_not_of('"'), after.size());
+  if (closing > 1) doubts |= doubt_bit(Doubt::DoubledQuotes);
+  after.remove_prefix(closing);
   if (holds_dropped_text(after)) doubts |= doubt_bit(Doubt::TextOutsideQuotes);
   return doubts;
 }
@@ -254,10 +262,7 @@ std::uint8_t line_classes(std::string_view line) {
   std::uint8_t classes = (holds(line, '\t') ? kTabByte : 0) |
                          (!ends && holds(line, '\r') ? kCarriageReturn : 0) |
                          (holds(line, ',') ? kCommaByte : 0);
-  if (holds(line, '"')) {
-    classes |= kQuoteByte;
-    if (line.find("\"\"") != std::string_view::npos) classes |= kDoubledQuotes;
-  }
+  if (holds(line, '"')) classes |= kQuoteByte;
   return classes;
 }
 
@@ -291,17 +296,15 @@ DoubtSet description_doubts(std::string_view description, std::uint8_t classes) 
   if (front == ';' || front == ',' || front == ':' || front == '|' || front == '=') {
     doubts |= doubt_bit(Doubt::DescriptionPunctuation);
   }
-  if ((classes & kCommaByte) != 0 && holds_columns(description)) {
-    doubts |= doubt_bit(Doubt::DescriptionColumns);
-  }
   if ((classes & kQuoteByte) != 0) {
     if (description.size() >= 2 && front == '"' && description.back() == '"') {
       doubts |= doubt_bit(Doubt::DescriptionQuoted);
     }
-    std::size_t quotes = 0;
+    std::size_t quotes = 0, previous = std::string_view::npos;
     for (std::size_t at = description.find('"'); at != std::string_view::npos;
-         at = description.find('"', at + 1)) {
+         previous = at, at = description.find('"', at + 1)) {
       ++quotes;
+      if (at == previous + 1) doubts |= doubt_bit(Doubt::DoubledQuotes);
     }
     if (quotes % 2 == 1) doubts |= doubt_bit(Doubt::DescriptionStrayQuote);
   }
@@ -372,6 +375,10 @@ DoubtSet record_doubts(InputFormat format, const AreaRecord& record, std::string
     doubts &= ~doubt_bit(Doubt::DescriptionQuoted);
   }
   if (format != InputFormat::C) doubts &= ~doubt_bit(Doubt::DescriptionDots);
+  // Doubled quotes cut a field only in the quoted layouts.
+  if (format != InputFormat::D && format != InputFormat::E) {
+    doubts &= ~doubt_bit(Doubt::DoubledQuotes);
+  }
   // A tag in quotes is no comment.
   if (format == InputFormat::D || format == InputFormat::E) {
     doubts &= ~doubt_bit(Doubt::TagLikeComment);
@@ -391,9 +398,14 @@ DoubtSet record_doubts(InputFormat format, const AreaRecord& record, std::string
       // A word between quotes is a tag; its line holds what the doubts of a tag in a line do
       // not see.
       doubts &= ~doubt_bit(Doubt::TagLikeWord);
-      if ((classes & kDoubledQuotes) != 0) doubts |= doubt_bit(Doubt::DoubledQuotes);
       if (format == InputFormat::D && !description.empty()) {
         doubts |= quoted_field_doubts(line, description);
+      }
+      // Layout E's tag closed by doubled quotes; those in its description are found with it.
+      if (format == InputFormat::E && !tag.empty()) {
+        const std::string_view after = after_field(line, tag);
+        const std::size_t quote = std::min(after.find_first_not_of(' '), after.size());
+        if (after.substr(quote).starts_with("\"\"")) doubts |= doubt_bit(Doubt::DoubledQuotes);
       }
       break;
     case InputFormat::B:  // its tag is no part of the description line
@@ -401,6 +413,11 @@ DoubtSet record_doubts(InputFormat format, const AreaRecord& record, std::string
       break;
     case InputFormat::A:
     case InputFormat::C:
+      // The tag-first layouts read another list's first field as the tag.
+      if ((classes & kCommaByte) != 0 && holds_columns(description)) {
+        doubts |= doubt_bit(Doubt::DescriptionColumns);
+      }
+      break;
     case InputFormat::F:
     case InputFormat::None:
       break;
@@ -431,13 +448,12 @@ DoubtSet passed_over_doubts(InputFormat format, std::string_view line, bool afte
   return 0;
 }
 
-DoubtSet tag_line_doubts(std::string_view line, std::uint8_t classes) {
+DoubtSet tag_line_doubts(std::string_view line, std::size_t tag_size, std::uint8_t classes) {
   DoubtSet doubts = (classes & kCarriageReturn) != 0 ? doubt_bit(Doubt::CarriageReturn) : 0;
   std::size_t start = 0;
   while (start < line.size() && is_white_space(line[start])) ++start;
-  std::size_t end = start;
-  while (end < line.size() && !is_white_space(line[end])) ++end;
-  if (reads_as_words(line.substr(start, end - start), line.substr(end))) {
+  if (start + tag_size < line.size() &&
+      reads_as_words(line.substr(start, tag_size), line.substr(start + tag_size))) {
     doubts |= doubt_bit(Doubt::TagLikeWord);
   }
   return doubts;

@@ -95,14 +95,12 @@ inline constexpr DoubtSet kMarkingDoubts =
     ~(doubt_bit(Doubt::EmptyDescription) | doubt_bit(Doubt::NotAvailable));
 
 /// The bytes of a line that some doubts look for, one bit a class: a field cut from a line that
-/// holds none of a class holds none either, and is not searched for it. kDoubledQuotes: two
-/// quotes in a row.
+/// holds none of a class holds none either, and is not searched for it.
 enum LineClass : std::uint8_t {
   kQuoteByte = 1,
   kTabByte = 2,
   kCarriageReturn = 4,
   kCommaByte = 8,
-  kDoubledQuotes = 16,
 };
 
 /// The classes of the bytes in `line`; a CR only in a line without its LF.
@@ -126,9 +124,10 @@ DoubtSet record_doubts(InputFormat format, const AreaRecord& record, std::string
 /// completed a record.
 DoubtSet passed_over_doubts(InputFormat format, std::string_view line, bool after_record);
 
-/// Layout B: the doubts about the tag line `line` of `classes`, which the record it begins
-/// takes on: its CR, or its tag a word of a sentence.
-DoubtSet tag_line_doubts(std::string_view line, std::uint8_t classes);
+/// Layout B: the doubts about the tag line `line` of `classes`, whose tag (its first word) is
+/// `tag_size` bytes, which the record it begins takes on: its CR, or its tag a word of a
+/// sentence.
+DoubtSet tag_line_doubts(std::string_view line, std::size_t tag_size, std::uint8_t classes);
 
 /// Why `line` breaks `format` (a format error there); for layout B, `line` is the line where
 /// the description was due, and empty when the list ended there.

@@ -192,8 +192,8 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
           note_doubts(found, passed_over_doubts(format, line, probe.after_record), number, false);
           break;
         case LineEffect::TagLine:
-          probe.tag_line =
-              tag_line_doubts(line, classes) | (piece ? doubt_bit(Doubt::LongLine) : 0);
+          probe.tag_line = tag_line_doubts(line, probe.reader.record.areatag.size(), classes) |
+                           (piece ? doubt_bit(Doubt::LongLine) : 0);
           break;
         case LineEffect::Record:
           made[made_count++] = i;
@@ -238,7 +238,10 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
         }
       }
       if (!tag_known) {
-        tag_found[i] = tag_doubts(record.areatag, after_field(line, record.areatag));
+        // Layout B's tag stands in the line before, whose doubts it has brought.
+        tag_found[i] = tag_doubts(record.areatag, format == InputFormat::B
+                                                      ? std::string_view()
+                                                      : after_field(line, record.areatag));
       }
       if (!description_known) {
         description_found[i] = description_doubts(record.areadescription, classes);
