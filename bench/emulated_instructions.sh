@@ -6,22 +6,27 @@
 # the run on an empty list is subtracted. Each output is checked against the native build's.
 # An emulator's counts are no timing: nothing here says how fast a real processor is.
 #
+# The builds are $QUILLON_BENCH_BUILD (default: build-bench in the source) and the same name with
+# -aarch64-neon and -aarch64-general. The figures also go to docs/performance.md (bench/page.sh).
+#
 #   bench/emulated_instructions.sh [KIB]
 set -euo pipefail
+source "$(dirname "$0")/page.sh"
+page_command "$@"
 kib=${1:-256}
 top=$(cd "$(dirname "$0")/.." && pwd)
+build=${QUILLON_BENCH_BUILD:-$top/build-bench}
 command -v qemu-aarch64 >/dev/null || { echo "qemu-aarch64 is needed (Debian: qemu-user)"; exit 1; }
 
-cmake -S "$top" -B "$top/build-bench" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF \
-  >/dev/null
-cmake --build "$top/build-bench" -j "$(nproc)" --target quillon quillon_make_list >/dev/null
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target quillon quillon_make_list >/dev/null
 for way in neon general; do
   fast=ON
   [ $way = general ] && fast=OFF
-  cmake -S "$top" -B "$top/build-bench-aarch64-$way" -DCMAKE_BUILD_TYPE=Release \
+  cmake -S "$top" -B "$build-aarch64-$way" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$top/cmake/aarch64-linux-gnu.cmake" -DQUILLON_BUILD_TESTS=OFF \
     -DQUILLON_FAST_WAY=$fast -Wno-dev >/dev/null
-  cmake --build "$top/build-bench-aarch64-$way" -j "$(nproc)" --target quillon >/dev/null
+  cmake --build "$build-aarch64-$way" -j "$(nproc)" --target quillon >/dev/null
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillon-emulated.XXXXXX")
@@ -32,13 +37,14 @@ cd "$work"
 # The instructions one run takes.
 count() {
   qemu-aarch64 -L /usr/aarch64-linux-gnu -singlestep -d nochain,exec -D /dev/fd/3 \
-    "$top/build-bench-aarch64-$1/quillon" "$2" "$3" "$4" 3>&1 >/dev/null | grep -c '^Trace'
+    "$build-aarch64-$1/quillon" "$2" "$3" "$4" 3>&1 >/dev/null | grep -c '^Trace'
 }
 
+{
 printf '%-8s %10s %10s   (instructions a byte, %s KiB lists)\n' layout NEON general "$kib"
 for layout in A B C D E F; do
-  "$top/build-bench/quillon_make_list" "$layout" $((kib * 1024)) 1 > list.lst
-  "$top/build-bench/quillon" "$layout" list.lst native.out >/dev/null
+  "$build/quillon_make_list" "$layout" $((kib * 1024)) 1 > list.lst
+  "$build/quillon" "$layout" list.lst native.out >/dev/null
   bytes=$(stat -c %s list.lst)
   row=$layout
   for way in neon general; do
@@ -50,3 +56,6 @@ for layout in A B C D E F; do
   done
   printf '%-8s %10s %10s\n' $row
 done
+} | tee "$work/report"
+page_compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build-aarch64-neon/CMakeCache.txt")
+page_section "emulated_instructions.sh" "$work/report"

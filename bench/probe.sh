@@ -8,13 +8,17 @@
 #   bench/probe.sh [MIB] [ROUNDS]      (defaults: 256 MiB per layout, 7 rounds)
 #
 # The lists go to a new folder under $QUILLON_BENCH_DIR (default: the system's temporary folder);
-# on tmpfs (QUILLON_BENCH_DIR=/dev/shm) the figures show the work rather than the disk.
+# on tmpfs (QUILLON_BENCH_DIR=/dev/shm) the figures show the work rather than the disk. The build
+# is $QUILLON_BENCH_BUILD (default: build-bench in the source). The figures also go to
+# docs/performance.md (bench/page.sh).
 set -euo pipefail
+source "$(dirname "$0")/page.sh"
+page_command "$@"
 
 mib=${1:-256}
 rounds=${2:-7}
 top=$(cd "$(dirname "$0")/.." && pwd)
-build="$top/build-bench"
+build=${QUILLON_BENCH_BUILD:-$top/build-bench}
 layouts="A B C D E F"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target quillon quillon-probe quillon_make_list \
@@ -62,6 +66,7 @@ for round in $(seq "$rounds"); do
   done
 done
 
+{
 echo "$mib MiB per layout, median of $rounds paired, interleaved rounds; $(nproc) cores, $(uname -sm);"
 echo "files on $(df --output=fstype "$work" | tail -n 1)"
 printf '%-7s %10s %26s %26s\n' layout "probe, s" "x one in each layout" "x six in its own layout"
@@ -75,3 +80,5 @@ small=$(peak_kib "$probe" "$work/small.lst")
 medium=$(peak_kib "$probe" "$work/medium.lst")
 huge=$(peak_kib sh -c "'$make_list' A 1073741824 | '$probe' -")
 echo "peak memory: 1 MiB $small KiB, 64 MiB $medium KiB, 1 GiB through a pipe $huge KiB"
+} | tee "$work/report"
+page_section "probe.sh" "$work/report"

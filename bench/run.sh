@@ -24,8 +24,12 @@
 # The lists and outputs go to a new folder under $QUILLON_BENCH_DIR (default: the system's
 # temporary folder). On a disk, replacing and writing a 256 MiB output costs more than converting
 # it, for dd as for quillon; on tmpfs (QUILLON_BENCH_DIR=/dev/shm) the figures show the
-# conversion itself.
+# conversion itself. The build trees are $QUILLON_BENCH_BUILD (default: build-bench in the
+# source) and the same name with -sse2 and -general. The figures also go to docs/performance.md
+# (bench/page.sh), a section for the timings and one for --callgrind.
 set -euo pipefail
+source "$(dirname "$0")/page.sh"
+page_command "$@"
 
 callgrind=false
 if [ "${1:-}" = "--callgrind" ]; then
@@ -35,7 +39,7 @@ fi
 mib=${1:-256}
 rounds=${2:-7}
 top=$(cd "$(dirname "$0")/.." && pwd)
-build="$top/build-bench"
+build=${QUILLON_BENCH_BUILD:-$top/build-bench}
 layouts="A B C D E F"
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF >/dev/null
@@ -69,6 +73,7 @@ if $callgrind; then
   bytes=$((4 * 1024 * 1024))
   : > "$work/empty.lst"
   empty=$(instructions "$quillon" A "$work/empty.lst" "$work/out.eco")
+  {
   echo "user instructions per input byte, 4 MiB lists, $empty for an empty list subtracted"
   echo "(the program as built, then with SSE2 alone, then with the general way alone)"
   printf '%-9s %14s %10s %10s %10s\n' layout instructions "per byte" "SSE2" "general"
@@ -87,6 +92,8 @@ if $callgrind; then
       -v s="$size" 'BEGIN { printf "%-9s %14d %10.2f %10.2f %10.2f\n", l, n - e, (n - e) / s,
                             (a - e) / s, (p - e) / s }'
   done
+  } | tee "$work/report"
+  page_section "run.sh callgrind" "$work/report"
   exit 0
 fi
 
@@ -164,6 +171,7 @@ for round in $(seq "$rounds"); do
   fi
 done
 
+{
 echo "$mib MiB per layout, median of $rounds paired, interleaved runs; $(nproc) cores, $(uname -sm);"
 echo "files on $(df --output=fstype "$work" | tail -n 1) ($work)"
 echo "(x dd SSE2 and x dd general: the same program with SSE2 alone, with the general way alone)"
@@ -193,3 +201,5 @@ for kib in 40 200; do
   "$make_list" A $((kib * 1024)) > "$work/short.lst"
   echo "$kib KiB: $("$build/quillon_startup" 200 "$quillon" A "$work/short.lst" "$work/out.eco")"
 done
+} | tee "$work/report"
+page_section "run.sh" "$work/report"

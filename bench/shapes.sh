@@ -10,8 +10,13 @@
 #
 # Shapes (bench/make_list.cpp): plain, tabs, long, short, runs, size64, size65, utf16 (the plain
 # list saved as UTF-16LE with its mark). The default is all of them; the lists and outputs go to
-# a new folder under $QUILLON_BENCH_DIR (default: the system's temporary folder).
+# a new folder under $QUILLON_BENCH_DIR (default: the system's temporary folder), the builds to
+# $QUILLON_BENCH_BUILD (default: build-bench in the source) and the same name with -general. The
+# figures also go to docs/performance.md (bench/page.sh), a section for the counts and one for
+# --time.
 set -euo pipefail
+source "$(dirname "$0")/page.sh"
+page_command "$@"
 
 timing=false
 mib=64
@@ -24,7 +29,7 @@ if [ "${1:-}" = "--time" ]; then
 fi
 shapes=${*:-plain tabs long short runs size64 size65 utf16}
 top=$(cd "$(dirname "$0")/.." && pwd)
-build="$top/build-bench"
+build=${QUILLON_BENCH_BUILD:-$top/build-bench}
 layouts="A B C D E F"
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF >/dev/null
@@ -95,6 +100,7 @@ if ! $timing; then
     program=$1; [ "$1" = general ] && program=$GENERAL || program=$QUILLON
     n=$(instructions "$program" "$3" "$WORK/$2.$3.lst" "$WORK/$1.$2.$3.eco")
     echo "$n" > "$WORK/$1.$2.$3.count"' bash
+  {
   echo "user instructions per input byte, 4 MiB lists, $empty for an empty list subtracted"
   printf '%-8s' shape
   for layout in $layouts; do printf '%15s' "$layout"; done
@@ -109,6 +115,8 @@ if ! $timing; then
     done
     echo
   done
+  } | tee "$work/report"
+  page_section "shapes.sh callgrind" "$work/report"
   exit 0
 fi
 
@@ -131,6 +139,7 @@ for round in $(seq "$rounds"); do
     done
   done
 done
+{
 echo "$mib MiB lists, median of $rounds paired, interleaved runs; $(nproc) cores, $(uname -sm);"
 echo "files on $(df --output=fstype "$work" | tail -n 1); quillon's time over dd bs=256K's / over the general way's"
 printf '%-8s' shape
@@ -143,3 +152,5 @@ for shape in $shapes; do
   done
   echo
 done
+} | tee "$work/report"
+page_section "shapes.sh time" "$work/report"

@@ -547,18 +547,21 @@ std::string without_cr(std::string text) {
   return text;
 }
 
-// Every list and output that the README and the manual page show is a bundled example, which the
-// test above holds to the program; every command they show ("$ " and a line), with the console
-// text after it, is run here in a folder holding the examples: a plain call of quillon directly,
-// anything else (a pipe, a loop) through the shell, where there is one.
+// The lists and outputs that the manual page shows (every layout's) and the README shows (layout
+// A's) are the bundled examples, which the test above holds to the program; every command they
+// show ("$ " and a line), with the console text after it, is run here in a folder holding the
+// examples: a plain call of quillon directly, anything else (a pipe, a loop) through the shell,
+// where there is one.
 TEST_F(EndToEnd, DocumentedExamples) {
   const fs::path source = fs::absolute(QUILLON_SOURCE_DIR);
   const struct {
     const char* name;
     std::vector<std::string> blocks;
+    std::string_view layouts;  // whose example it shows
   } documents[] = {
-      {"README.md", example_blocks(read_file(source / "README.md"), "```", "```")},
-      {"docs/quillon.1", example_blocks(read_file(source / "docs/quillon.1"), ".EX", ".EE")},
+      {"README.md", example_blocks(read_file(source / "README.md"), "```", "```"), "a"},
+      {"docs/quillon.1", example_blocks(read_file(source / "docs/quillon.1"), ".EX", ".EE"),
+       "abcdef"},
   };
   for (const auto& document : documents) {
     SCOPED_TRACE(document.name);
@@ -566,7 +569,7 @@ TEST_F(EndToEnd, DocumentedExamples) {
       return std::find(document.blocks.begin(), document.blocks.end(), text) !=
              document.blocks.end();
     };
-    for (const char* layout : {"a", "b", "c", "d", "e", "f"}) {
+    for (const char layout : document.layouts) {
       const fs::path example = source / "examples" / (std::string("layout-") + layout);
       std::string list = without_cr(read_file(example.string() + ".lst"));
       std::string output = without_cr(read_file(example.string() + ".eco"));

@@ -180,7 +180,7 @@ template <class Classifier>
 
 // Whether the `lines` lines at `at`, which the fast way did not take, hold a tab.
 template <class Classifier>
-bool holds_tab(const char* at, const char* text_end, int lines) {
+inline bool holds_tab(const char* at, const char* text_end, int lines) {
   const char* end = at;
   for (; lines > 0 && end != text_end; --lines) {
     const auto* lf = static_cast<const char*>(std::memchr(end, '\n', text_end - end));
