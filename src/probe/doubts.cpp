@@ -175,29 +175,31 @@ bool could_be_tag(std::string_view word, std::string_view after) {
   return word.empty() || (all & kLetter) == 0 || (any & kLowerCase) == 0;
 }
 
-// Fields of another list: commas with no space after them, two or more, or two commas or
-// more with a field between them that is a number or a mail address.
+// Fields of another list: commas with no space after them, two or more; or two commas or more
+// between fields of which one is a mail address, or one a number and another words ("Smith,
+// 55, Oslo", where "Zones 1, 2, 3" is a description).
 bool holds_columns(std::string_view text) {
   int commas = 0, tight = 0;
-  bool number_or_address = false;
+  bool address = false, number = false, words = false;
   std::size_t start = 0;
   for (std::size_t at = text.find(','); start <= text.size(); at = text.find(',', start)) {
     if (start > 0) {
       std::string_view field = text.substr(start, std::min(at, text.size()) - start);
       while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
       while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
-      number_or_address =
-          number_or_address ||
-          (!field.empty() &&
-           (holds(field, '@') ||
-            std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; })));
+      const bool digits = !field.empty() && std::all_of(field.begin(), field.end(), [](char c) {
+        return c >= '0' && c <= '9';
+      });
+      address = address || holds(field, '@');
+      number = number || digits;
+      words = words || (!digits && holds_letter_or_digit(field));
     }
     if (at == std::string_view::npos) break;
     ++commas;
     if (at + 1 < text.size() && text[at + 1] != ' ') ++tight;
     start = at + 1;
   }
-  return tight >= 2 || (commas >= 2 && number_or_address);
+  return tight >= 2 || (commas >= 2 && (address || (number && words)));
 }
 
 // Layout D's text between its quoted fields or after them: a comma or a semicolon between

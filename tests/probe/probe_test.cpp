@@ -218,6 +218,8 @@ TEST(Probe, DoubtsByKind) {
       {"an empty description is no emptied one", InputFormat::C, "T1   \n",
        Doubt::DescriptionEmptied},
       {"a tag in capitals", InputFormat::A, "NEWS of the net, daily.\n", Doubt::TagLikeWord},
+      {"numbers in a description", InputFormat::A, "ZONE1 Regions 1, 2, 3\n",
+       Doubt::DescriptionColumns},
   };
   for (const auto& c : absent) {
     SCOPED_TRACE(c.name);
