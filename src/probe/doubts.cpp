@@ -136,7 +136,7 @@ bool is_common_word(std::string_view word) {
 
 // Whether a word, and the text after it, read as prose or code: a word of letters alone, not
 // all in capitals, one space, then text; and either the word a common one, or the text a
-// sentence: ending as one does, or of six words or more after a word in title case.
+// sentence: ending as one does, or long.
 bool reads_as_words(std::string_view word, std::string_view after) {
   if (word.empty() || word.size() > 24 || after.size() < 2 || after[0] != ' ' || after[1] == ' ' ||
       after[1] == '.' || after[1] == '\t' ||
@@ -150,14 +150,19 @@ bool reads_as_words(std::string_view word, std::string_view after) {
     any |= classes;
   }
   if ((all & kLetter) == 0 || (any & kLowerCase) == 0) return false;
-  const std::string_view rest = without_newline(after);
+  std::string_view rest = without_newline(after);
+  while (rest.size() > 1 && rest.back() == ' ') rest.remove_suffix(1);
   const char last = rest.back();
   if (last == '.' || last == ',' || last == ';' || last == ':' || last == '!' || last == '?') {
     return true;
   }
   if (is_common_word(word)) return true;
-  const bool title_case = !is_lower(word.front()) && word.size() >= 2 && is_lower(word[1]);
-  return title_case && std::count(rest.begin(), rest.end(), ' ') >= 6;
+  // A line of a paragraph: a word in lower case, then eight words or more; or one in title
+  // case, then seven or more.
+  const bool lower_case = is_lower(word.front());
+  const bool title_case = !lower_case && word.size() >= 2 && is_lower(word[1]);
+  return (lower_case || title_case) &&
+         std::count(rest.begin(), rest.end(), ' ') >= (lower_case ? 8 : 7);
 }
 
 // Whether a word could be an area's tag, and not a word of a sentence: letters with a
