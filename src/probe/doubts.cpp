@@ -157,12 +157,12 @@ bool reads_as_words(std::string_view word, std::string_view after) {
     return true;
   }
   if (is_common_word(word)) return true;
-  // A line of a paragraph: a word in lower case, then eight words or more; or one in title
-  // case, then seven or more.
+  // A line of a paragraph: a word in lower case, then ten words or more; or one in title case,
+  // then nine or more.
   const bool lower_case = is_lower(word.front());
   const bool title_case = !lower_case && word.size() >= 2 && is_lower(word[1]);
   return (lower_case || title_case) &&
-         std::count(rest.begin(), rest.end(), ' ') >= (lower_case ? 8 : 7);
+         std::count(rest.begin(), rest.end(), ' ') >= (lower_case ? 9 : 8);
 }
 
 // Whether a word could be an area's tag, and not a word of a sentence: letters with a
