@@ -161,8 +161,10 @@ bool reads_as_words(std::string_view word, std::string_view after) {
   // then nine or more.
   const bool lower_case = is_lower(word.front());
   const bool title_case = !lower_case && word.size() >= 2 && is_lower(word[1]);
-  return (lower_case || title_case) &&
-         std::count(rest.begin(), rest.end(), ' ') >= (lower_case ? 9 : 8);
+  const std::ptrdiff_t words = lower_case ? 9 : 8;
+  // So many words take twice as many bytes at least.
+  return (lower_case || title_case) && rest.size() >= 2 * static_cast<std::size_t>(words) &&
+         std::count(rest.begin(), rest.end(), ' ') >= words;
 }
 
 // Whether a word could be an area's tag, and not a word of a sentence: letters with a
