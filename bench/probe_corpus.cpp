@@ -378,7 +378,7 @@ const char* add_flaw(Draft& draft, InputFormat format, Random& random, bool& cr_
               false);
           return "a comment on top";
         case 3:
-          add_piece(draft, tag + style.eol, false);
+          add_piece(draft, tag + "_X" + style.eol, false);  // never short
           return "a last tag without its description";
         case 4:
           replace_entry(draft, random, tag + style.eol + description);

@@ -371,6 +371,8 @@ std::string_view doubt_text(Doubt doubt) {
       return "an indented line passed over after a description (a wrapped description)";
     case Doubt::AsteriskLinePassedOver:
       return "a \"* TAG\" line passed over (one asterisk, then a space)";
+    case Doubt::IndentedLinePassedOver:
+      return "an indented line passed over with no tag above it (an entry of layout F, or a note)";
   }
   return "";
 }
@@ -439,8 +441,9 @@ DoubtSet passed_over_doubts(InputFormat format, std::string_view line, bool afte
   const std::size_t indent = std::min(rest.find_first_not_of(" \t"), rest.size());
   const bool indented = indent > 0 && indent < rest.size();
   rest.remove_prefix(indent);
-  if (format == InputFormat::B && after_record && indented && line.front() == ' ') {
-    return doubt_bit(Doubt::WrappedDescription);
+  if (format == InputFormat::B && indented && line.front() == ' ') {
+    if (after_record) return doubt_bit(Doubt::WrappedDescription);
+    if (holds_letter_or_digit(rest)) return doubt_bit(Doubt::IndentedLinePassedOver);
   }
   // A lone asterisk, white space, then a word that could be a tag: two bytes or more, led by a
   // letter or a digit, and not a word of a sentence (a note such as "* Ask first").

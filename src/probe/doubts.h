@@ -38,10 +38,11 @@ enum class Doubt : std::uint8_t {
   CarriageReturn,          // a CR alone in the line: CR line ends, which merge lines
   LongLine,                // a record from a line over the line limit, or from its rest
   WrappedDescription,      // layout B: an indented line after a description, passed over
+  IndentedLinePassedOver,  // layout B: an indented line of text with no tag above, passed over
   AsteriskLinePassedOver,  // layout F: "* TAG ..." passed over for its one-byte first word
 };
 
-inline constexpr std::size_t kDoubtKinds = 23;
+inline constexpr std::size_t kDoubtKinds = 24;
 
 /// One bit for each kind of doubt, bit N for Doubt N.
 using DoubtSet = std::uint32_t;
@@ -71,13 +72,15 @@ constexpr double doubt_weight(Doubt doubt) {
 
 /// Whether a doubt of this kind says that the conversion loses or invents something. The others
 /// only tell one layout from another: an entry without a description loses nothing, layout F's
-/// "Not available" is its rule, and quotes around a description stay in the output as they
-/// stood.
+/// "Not available" is its rule, quotes around a description stay in the output as they stood,
+/// and an indented line with no tag above it in layout B is a note as often as an entry of
+/// layout F.
 constexpr bool doubt_is_loss(Doubt doubt) {
   switch (doubt) {
     case Doubt::EmptyDescription:
     case Doubt::NotAvailable:
     case Doubt::DescriptionQuoted:
+    case Doubt::IndentedLinePassedOver:
       return false;
     default:
       return true;

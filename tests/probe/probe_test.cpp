@@ -131,6 +131,11 @@ TEST(Probe, DoubtsByKind) {
        "TAG1\n One\n   more\nTAG2\n Two\n",
        Doubt::WrappedDescription,
        {3}},
+      {"an entry of F passed over in B",
+       InputFormat::B,
+       "Areas\n ** T1 ..... One\n\n ** T2 ..... Two\n  note\n",
+       Doubt::IndentedLinePassedOver,
+       {4, 5}},
       {"\"* TAG\" passed over in F",
        InputFormat::F,
        "* T1 .. One\n** T2 .. Two\n* linux\tLinux\n* Please ask first.\n",
@@ -293,6 +298,10 @@ TEST(Probe, Verdicts) {
        VerdictKind::Named, InputFormat::B},
       {"layout F, no description for a tag", " LINUX\n* Please ask before posting.\n",
        VerdictKind::Named, InputFormat::F},
+      // B reads the heading and the first entry as one area, and passes over the others.
+      {"layout F with a heading, which B reads once",
+       "Areas of the hub\n" + repeated(10, " ** AREA%d ..... Area number %d\n"),
+       VerdictKind::Doubtful, InputFormat::F},
       // Weighed on the whole list: A drops the dots of one description, and every other one of
       // A's is in quotes of its own, which C keeps as its own.
       {"quoted C with one unquoted description",
