@@ -87,13 +87,8 @@ constexpr bool doubt_is_loss(Doubt doubt) {
   }
 }
 
-/// Whether a doubt of this kind makes its record doubtful: all but a missing description, which
-/// a list in its own layout often has.
-constexpr bool doubt_marks_record(Doubt doubt) {
-  return doubt != Doubt::EmptyDescription && doubt != Doubt::NotAvailable;
-}
-
-/// The doubts that make a record doubtful.
+/// The doubts that make a record doubtful: all but a missing description, which a list in its
+/// own layout often has.
 inline constexpr DoubtSet kMarkingDoubts =
     ~(doubt_bit(Doubt::EmptyDescription) | doubt_bit(Doubt::NotAvailable));
 
