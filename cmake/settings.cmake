@@ -46,7 +46,8 @@ endfunction()
 # a position-independent executable and full RELRO.
 function(quillon_program_settings target)
   quillon_settings(${target})
-  if(MINGW)
+  # WebAssembly (the web page's module) has neither a stack protector's guard nor RELRO.
+  if(MINGW OR EMSCRIPTEN)
     return()
   endif()
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
