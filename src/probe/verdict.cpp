@@ -1,7 +1,7 @@
 #include "probe/verdict.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace quillon {
