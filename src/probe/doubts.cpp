@@ -386,6 +386,11 @@ DoubtSet record_doubts(InputFormat format, const AreaRecord& record, std::string
     doubts &= ~doubt_bit(Doubt::DescriptionQuoted);
   }
   if (format != InputFormat::C) doubts &= ~doubt_bit(Doubt::DescriptionDots);
+  // Layout A's separator with nothing after it, which layout C takes for a description.
+  if ((doubts & doubt_bit(Doubt::DescriptionDots)) != 0 &&
+      !holds_letter_or_digit(record.areadescription)) {
+    doubts |= doubt_bit(Doubt::DescriptionEmptied);
+  }
   // Doubled quotes cut a field only in the quoted layouts.
   if (format != InputFormat::D && format != InputFormat::E) {
     doubts &= ~doubt_bit(Doubt::DoubledQuotes);
