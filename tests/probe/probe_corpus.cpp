@@ -33,6 +33,8 @@
 #include "probe/verdict.h"
 #include "reader/line_source.h"
 #include "reader/record_reader.h"
+#include "support/memory_io.h"
+#include "support/read_records.h"
 
 #include "random.h"
 
@@ -702,43 +704,22 @@ std::string coloured_list(std::uint64_t seed, InputFormat& format) {
   return list;
 }
 
-struct Memory {
-  std::string_view bytes;
-  std::size_t at = 0;
-};
-
-std::ptrdiff_t read_memory(void* context, char* buffer, std::size_t size) {
-  Memory& memory = *static_cast<Memory*>(context);
-  const std::size_t count = std::min(size, memory.bytes.size() - memory.at);
-  std::memcpy(buffer, memory.bytes.data() + memory.at, count);
-  memory.at += count;
-  return static_cast<std::ptrdiff_t>(count);
-}
-
-std::vector<char> buffer(quillon::line_source_buffer_size(quillon::kDefaultBlockSize));
-
 // The whole output of a conversion in `format`; false when it ends in a format error, whose
 // line goes to `error_line`.
 bool convert(std::string_view list, InputFormat format, std::string& output,
              std::int64_t* error_line = nullptr) {
-  Memory memory{list};
-  quillon::RecordReader reader;
-  reader.format = format;
-  quillon::open_line_source(reader.lines, read_memory, &memory, buffer);
-  output.clear();
-  quillon::ReadResult result;
-  while ((result = quillon::read_next_record(reader)) == quillon::ReadResult::Record) {
-    output.append(reader.record.areatag).append(",\"");
-    output.append(reader.record.areadescription).append("\"\r\n");
-  }
-  if (error_line != nullptr) *error_line = reader.lines.line_counter;
-  return result == quillon::ReadResult::EndOfInput;
+  const quillon_test::RecordsRead read = quillon_test::read_records(format, list);
+  output = read.output;
+  if (error_line != nullptr) *error_line = read.line_counter;
+  return read.end == quillon::ReadResult::EndOfInput;
 }
 
+std::vector<char> buffer(quillon::line_source_buffer_size(quillon::kDefaultBlockSize));
+
 quillon::Verdict probe(std::string_view list) {
-  Memory memory{list};
+  quillon_test::MemorySource memory{list};
   quillon::LineSource lines;
-  quillon::open_line_source(lines, read_memory, &memory, buffer);
+  quillon::open_line_source(lines, quillon_test::read_from_memory, &memory, buffer);
   quillon::ListFindings findings;
   quillon::probe_lines(lines, findings);
   return quillon::decide(findings);
