@@ -18,5 +18,7 @@ if(QUILLON_WEB_PAGE AND NOT EMSCRIPTEN)
               $<TARGET_FILE:quillon> $<TARGET_FILE:quillon-probe> ${PROJECT_SOURCE_DIR}/examples
               $<TARGET_FILE:quillon_make_list>)
     set_tests_properties(web_page PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+    # The list maker, which the benchmark alone builds otherwise, is built for the test.
+    add_custom_target(quillon_web_test_tools ALL DEPENDS quillon_make_list)
   endif()
 endif()
