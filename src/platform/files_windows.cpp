@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -86,7 +87,14 @@ SameFile names_file(const char* name, HANDLE file) {
 
 int open_list_file(const char* name) {
   const int fd = _sopen(name, _O_RDONLY | _O_BINARY, _SH_DENYNO);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    // Windows opens no folder at all, and says EACCES; the reason is that it is a folder.
+    const DWORD attributes = GetFileAttributesA(name);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      errno = EISDIR;
+    }
+    return -1;
+  }
   struct _stat64 status;
   if (_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFMT) == _S_IFDIR) {
     _close(fd);
