@@ -15,6 +15,10 @@ check_linker_flag(CXX "LINKER:--as-needed" quillon_linker_has_as_needed)
 # an executable links; link-time optimisation.
 function(quillon_settings target)
   target_compile_features(${target} PRIVATE cxx_std_20)
+  # 64-bit file sizes and offsets on a 32-bit system too, so that the status of a file past 2 GiB
+  # is read rather than failing (EOVERFLOW); a 64-bit system has them already, and the Windows
+  # sources call the 64-bit functions by name.
+  target_compile_definitions(${target} PRIVATE _FILE_OFFSET_BITS=64)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
     $<$<BOOL:${QUILLON_WERROR}>:-Werror>)
   if(QUILLON_SANITIZE)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -13,17 +14,24 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run_quillon.h"
 #include "support/encodings.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace {
@@ -270,7 +278,73 @@ TEST_F(EndToEnd, Files) {
        "Output file <" + full_input + "> is the input file\n",
        4,
        std::nullopt},
+#ifdef _WIN32
+      {"the null device as output is no same file",
+       {"A", "in.lst", "NUL"},
+       kTwoRecords,
+       kConverted2,
+       0,
+       std::nullopt},
+      {"the null device as input and output is no same file",
+       {"A", "NUL", "NUL"},
+       std::nullopt,
+       "Conversion successfully\n0 Areas written to Output File\n",
+       0,
+       std::nullopt},
+#endif
   });
+}
+
+// An output that a run made is replaced by the next run: it was made writable. A read-only one
+// is refused and keeps its bytes, where the system refuses it (root writes it all the same, and
+// so does wine run by root).
+TEST_F(EndToEnd, OutputsAreMadeWritableAndReadOnlyOnesKept) {
+  write_file(folder_ / "in.lst", kTwoRecords);
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    const Outcome again = run_quillon(folder_, {"A", "in.lst", "out.eco"});
+    EXPECT_EQ(again.console, console_text(kBanner + kConverted2));
+    EXPECT_EQ(again.exit_code, 0);
+  }
+  EXPECT_NE(fs::status(folder_ / "out.eco").permissions() & fs::perms::owner_write,
+            fs::perms::none);
+
+  const fs::path kept = folder_ / "kept.eco";
+  write_file(kept, "kept");
+#ifdef _WIN32
+  ASSERT_NE(SetFileAttributesW(kept.c_str(), FILE_ATTRIBUTE_READONLY), 0);
+#else
+  fs::permissions(kept, fs::perms::owner_read | fs::perms::group_read);
+#endif
+  if (!std::ofstream(kept, std::ios::binary | std::ios::app)) {
+    const Outcome refused = run_quillon(folder_, {"A", "in.lst", "kept.eco"});
+    EXPECT_EQ(refused.console,
+              console_text(kBanner + "Cannot open ouput file <kept.eco> for writing\n"));
+    EXPECT_EQ(refused.exit_code, 4);
+    EXPECT_EQ(read_file(kept), "kept");
+  }
+  // Writable again, so that the folder can be removed.
+#ifdef _WIN32
+  SetFileAttributesW(kept.c_str(), FILE_ATTRIBUTE_NORMAL);
+#else
+  fs::permissions(kept, fs::perms::owner_write, fs::perm_options::add);
+#endif
+}
+
+// The list open elsewhere for writing, and the output open elsewhere for reading: the program
+// denies no other reader or writer, so it reads and writes them all the same.
+TEST_F(EndToEnd, FilesOpenElsewhereAreReadAndWritten) {
+  write_file(folder_ / "in.lst", kTwoRecords);
+  write_file(folder_ / "out.eco", "old");
+  std::ofstream writer(folder_ / "in.lst", std::ios::binary | std::ios::app);
+  std::ifstream reader(folder_ / "out.eco", std::ios::binary);
+  ASSERT_TRUE(writer && reader);
+  const Outcome run = run_quillon(folder_, {"A", "in.lst", "out.eco"});
+  EXPECT_EQ(run.console, console_text(kBanner + kConverted2));
+  EXPECT_EQ(run.exit_code, 0);
+  writer.close();
+  reader.close();
+  EXPECT_EQ(read_file(folder_ / "out.eco"), kTwoRecordsOut);
 }
 
 #ifndef _WIN32  // neither a full device nor an unreadable file of this kind exists there
@@ -379,6 +453,188 @@ TEST_F(EndToEnd, TheSameInodeNumberOnAnotherDeviceIsAnotherFile) {
                              "exit 0\n" + kTwoRecordsOut);
 }
 #endif
+
+#ifndef _WIN32
+// The writing end of the FIFO `path` once a reader has opened it; -1 after `seconds` without one.
+int open_writer(const fs::path& path, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      return fd;
+    }
+    if (errno != ENXIO || std::chrono::steady_clock::now() >= deadline) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// Waits until process `child` has opened `path` as a descriptor of its own past standard error;
+// false after `seconds`.
+bool opens_again(pid_t child, const fs::path& path, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  const fs::path descriptors = "/proc/" + std::to_string(child) + "/fd";
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+      const std::string name = entry.path().filename().string();
+      if (name != "0" && name != "1" && name != "2" && fs::read_symlink(entry, error) == path) {
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// Waits until every byte put into the pipe or terminal whose end `fd` is has been read, then a
+// little longer, so that the reader is waiting in its next read. False after `seconds`.
+bool read_to_the_end(int fd, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  // A terminal takes a moment to hand on what was written to its other side.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int waiting = 1; waiting > 0;) {
+    if (ioctl(fd, FIONREAD, &waiting) != 0 || std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  return true;
+}
+
+bool write_all(int fd, const std::string& bytes) {
+  return write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+// An interrupt while the program waits in a read, on a FIFO or a terminal, with nothing more to
+// come: the run ends at once, by that signal (not an exit with a code), with the records of the
+// lines before it written whole and the line it was reading left out. A signal ignored when the
+// program started, by `trap ''` or nohup, stays ignored: the run reads on to the end and
+// converts everything.
+TEST_F(EndToEnd, AnInterruptEndsAWaitingRead) {
+  const struct {
+    const char* name;
+    const char* command;  // `exec`, so that the signal reaches the program itself
+    int signal;
+    bool terminal;  // the list comes from a terminal, standard input; else from in.fifo
+    bool ignored;
+  } rows[] = {
+      {"SIGTERM, FIFO", "exec quillon A in.fifo out.eco", SIGTERM, false, false},
+      {"SIGINT, FIFO", "exec quillon A in.fifo out.eco", SIGINT, false, false},
+      {"SIGHUP, FIFO", "exec quillon A in.fifo out.eco", SIGHUP, false, false},
+      {"SIGINT, terminal", "exec quillon A /dev/stdin out.eco", SIGINT, true, false},
+      {"SIGHUP, terminal", "exec quillon A /dev/stdin out.eco", SIGHUP, true, false},
+      {"SIGHUP under trap '' HUP", "trap '' HUP; exec quillon A in.fifo out.eco", SIGHUP, false,
+       true},
+      {"SIGHUP under nohup", "exec nohup quillon A in.fifo out.eco", SIGHUP, false, true},
+      {"SIGINT under trap '' INT, as in a background job",
+       "trap '' INT; exec quillon A in.fifo out.eco", SIGINT, false, true},
+      {"SIGTERM under trap '' TERM, terminal", "trap '' TERM; exec quillon A /dev/stdin out.eco",
+       SIGTERM, true, true},
+  };
+  const std::string first = "T1 .. One\nT2 .. Two\nT3 .. Thr";
+  const std::string rest = "ee\nT4 .. Four\n";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(folder_);
+    fs::create_directory(folder_);
+    int writer = -1;
+    int terminal = -1;
+    pid_t child = -1;
+    if (row.terminal) {
+      writer = posix_openpt(O_RDWR | O_NOCTTY);
+      ASSERT_GE(writer, 0);
+      ASSERT_EQ(grantpt(writer), 0);
+      ASSERT_EQ(unlockpt(writer), 0);
+      terminal = open(ptsname(writer), O_RDWR | O_NOCTTY);
+      ASSERT_GE(terminal, 0);
+      // Whole lines reach the reader; the list's line ends are left as they are.
+      termios settings{};
+      tcgetattr(terminal, &settings);
+      settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+      settings.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+      tcsetattr(terminal, TCSANOW, &settings);
+      child = start_shell(folder_, row.command, terminal);
+      ASSERT_TRUE(opens_again(child, ptsname(writer), 20)) << "the program never opened its input";
+    } else {
+      ASSERT_EQ(mkfifo((folder_ / "in.fifo").c_str(), 0600), 0);
+      child = start_shell(folder_, row.command);
+      writer = open_writer(folder_ / "in.fifo", 20);
+    }
+    ASSERT_GE(writer, 0) << "the program never opened its input";
+    ASSERT_TRUE(write_all(writer, first));
+    // A terminal hands on the unfinished line only with the end of the input.
+    EXPECT_TRUE(read_to_the_end(row.terminal ? terminal : writer, 20)) << "the list was not read";
+    kill(child, row.signal);
+
+    std::optional<int> status = wait_for(child, row.ignored ? 1 : 10);
+    if (row.ignored) {
+      EXPECT_FALSE(status) << "the signal ended the run: " << ending(*status);
+      if (!status) {
+        EXPECT_TRUE(write_all(writer, row.terminal ? rest + "\x04" : rest));
+      }
+    } else {
+      EXPECT_TRUE(status) << "the run went on waiting for more input";
+    }
+    close(writer);
+    if (!status) status = wait_for(child, 20);
+    if (!status) {
+      kill(child, SIGKILL);
+      status = wait_for(child, 20);
+    }
+    if (terminal >= 0) close(terminal);
+    ASSERT_TRUE(status);
+
+    const std::string console = read_file(folder_ / ".console");
+    const std::string output = read_file(folder_ / "out.eco");
+    if (row.ignored) {
+      EXPECT_EQ(ending(*status), "exited 0");
+      EXPECT_EQ(console, kBanner + "Conversion successfully\n4 Areas written to Output File\n");
+      EXPECT_EQ(output, kTwoRecordsOut + "T3,\"Three\"\r\nT4,\"Four\"\r\n");
+    } else {
+      EXPECT_EQ(ending(*status), row.signal == SIGINT    ? "killed by SIGINT"
+                                 : row.signal == SIGTERM ? "killed by SIGTERM"
+                                                         : "killed by SIGHUP");
+      EXPECT_EQ(console, kBanner);
+      EXPECT_EQ(output, kTwoRecordsOut);
+    }
+  }
+}
+#endif
+
+// Files past 4 GiB, sparse: a list, which its 0x1A ends after its first records, converts; and
+// standard output's own file, appended to, is refused and keeps its bytes. A 32-bit build whose
+// status calls cannot give such a size fails both.
+TEST_F(EndToEnd, FilesPastFourGibibytes) {
+  constexpr std::uint64_t kSize = (std::uint64_t{1} << 32) + 1000;
+  const std::string size = std::to_string(kSize);
+  const std::string refused = "Output file <big> is the standard output\n";
+#ifdef _WIN32
+  write_file(folder_ / "in.lst", kTwoRecords + "\x1A");
+  fs::resize_file(folder_ / "in.lst", kSize);
+  const Outcome run = run_quillon(folder_, {"A", "in.lst", "out.eco"});
+  EXPECT_EQ(run.console, console_text(kBanner + kConverted2));
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(read_file(folder_ / "out.eco"), kTwoRecordsOut);
+  // (Standard output's own file is told by its volume and file index there, not by a status
+  // call that gives its size.)
+#else
+  const Outcome input =
+      run_shell(folder_, "printf 'T1 .. One\\nT2 .. Two\\n\\032' > in.lst && truncate -s " + size +
+                             " in.lst && quillon A in.lst out.eco; echo \"exit $?\"; cat out.eco");
+  EXPECT_EQ(input.console, kBanner + kConverted2 + "exit 0\n" + kTwoRecordsOut);
+  write_file(folder_ / "small.lst", kTwoRecords);
+  const Outcome console =
+      run_shell(folder_, "printf 'kept\\n' > big && truncate -s " + size +
+                             " big &&\n"
+                             "quillon A small.lst big >> big; echo \"exit $?\"\n"
+                             "wc -c < big; head -c 5 big; tail -c +" +
+                             std::to_string(kSize + 1) + " big");
+  EXPECT_EQ(console.console, "exit 4\n" + std::to_string(kSize + kBanner.size() + refused.size()) +
+                                 "\nkept\n" + kBanner + refused);
+#endif
+}
 
 TEST_F(EndToEnd, TextMode) {
   check_rows({

@@ -30,11 +30,11 @@ class Files : public testing::Test {
 
   // Whether a run reading `input` would refuse to write `output` as the input itself.
   bool refused(const std::string& input, const std::string& output) const {
-    bool output_is_input = false;
+    quillon::SameFile output_is_input = quillon::SameFile::No;
     const int fd = quillon::open_input_file(input.c_str(), output.c_str(), output_is_input);
     EXPECT_GE(fd, 0) << input;
     if (fd >= 0) quillon::close_file(fd);
-    return output_is_input;
+    return output_is_input == quillon::SameFile::Yes;
   }
 
   fs::path folder_;
@@ -70,7 +70,7 @@ TEST_F(Files, ADeviceNamedTwiceIsNoDanger) {
 
 // A folder is no list.
 TEST_F(Files, AFolderCannotBeOpenedAsAList) {
-  bool output_is_input = true;
+  quillon::SameFile output_is_input = quillon::SameFile::Yes;
   EXPECT_LT(
       quillon::open_input_file(folder_.string().c_str(), path("out.eco").c_str(), output_is_input),
       0);

@@ -1,9 +1,13 @@
 #include "run_quillon.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -132,7 +136,8 @@ Outcome run_program(const fs::path& binary, const fs::path& folder,
   struct rusage usage {};
   wait4(child, &status, 0, &usage);
   Outcome run;
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   run.console = read_file(console);
   run.errors = read_file(errors);
   run.peak_kib = usage.ru_maxrss;
@@ -141,7 +146,7 @@ Outcome run_program(const fs::path& binary, const fs::path& folder,
   return run;
 }
 
-Outcome run_shell(const fs::path& folder, const std::string& command) {
+pid_t start_shell(const fs::path& folder, const std::string& command, int input) {
   const fs::path console = folder / ".console";
   const std::string path = quillon_binary().parent_path().string() + ":" + std::getenv("PATH");
   const pid_t child = fork();
@@ -149,15 +154,51 @@ Outcome run_shell(const fs::path& folder, const std::string& command) {
     if (chdir(folder.c_str()) != 0 || setenv("PATH", path.c_str(), 1) != 0) _exit(126);
     const int fd = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
+    if (input >= 0 && dup2(input, STDIN_FILENO) < 0) _exit(126);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
     execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  return child;
+}
+
+std::optional<int> wait_for(pid_t child, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    int status = 0;
+    const pid_t ended = waitpid(child, &status, WNOHANG);
+    if (ended == child) return status;
+    if (ended < 0 || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+std::string ending(int status) {
+  if (WIFEXITED(status)) return "exited " + std::to_string(WEXITSTATUS(status));
+  if (!WIFSIGNALED(status)) return "stopped";
+  switch (WTERMSIG(status)) {
+    case SIGINT:
+      return "killed by SIGINT";
+    case SIGTERM:
+      return "killed by SIGTERM";
+    case SIGHUP:
+      return "killed by SIGHUP";
+    case SIGKILL:
+      return "killed by SIGKILL";
+    default:
+      return "killed by signal " + std::to_string(WTERMSIG(status));
+  }
+}
+
+Outcome run_shell(const fs::path& folder, const std::string& command) {
+  const pid_t child = start_shell(folder, command);
   int status = 0;
   waitpid(child, &status, 0);
   Outcome run;
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.console = read_file(console);
-  fs::remove(console);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  run.console = read_file(folder / ".console");
+  fs::remove(folder / ".console");
   return run;
 }
 

@@ -5,15 +5,21 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
 
 namespace quillon_test {
 
 namespace fs = std::filesystem;
 
 struct Outcome {
-  int exit_code = -1;
+  int exit_code = -1;  // -1 when a signal ended the child
+  int signal = 0;      // the signal that ended the child (POSIX), or 0
   std::string console;
   std::string errors;  // run_probe: the child's standard error
   long peak_kib = 0;   // the child's peak resident memory
@@ -31,6 +37,17 @@ Outcome run_probe(const fs::path& folder, const std::vector<std::string>& args, 
 /// Runs `command` with /bin/sh inside `folder`, its standard output caught, with the built
 /// quillon first on the PATH.
 Outcome run_shell(const fs::path& folder, const std::string& command);
+
+/// Starts `command` as run_shell does, with SIGINT, SIGTERM and SIGHUP at their defaults and
+/// `input`, unless -1, as its standard input, and returns at once: the child's process id. Its
+/// standard output goes to the file .console in `folder`.
+pid_t start_shell(const fs::path& folder, const std::string& command, int input = -1);
+
+/// Waits at most `seconds` for `child` to end: its wait status, or nothing while it runs on.
+std::optional<int> wait_for(pid_t child, double seconds);
+
+/// How a child ended, from its wait status: "exited N" or "killed by SIGNAME".
+std::string ending(int status);
 #endif
 
 /// `text` with the console's line ends: CR LF on Windows, LF elsewhere.

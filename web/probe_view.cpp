@@ -67,10 +67,15 @@ const char* encoding_name(ListEncoding encoding, bool big_endian) {
   return "";
 }
 
-const char* verdict_name(VerdictKind kind) {
-  switch (kind) {
+// A conversion with doubts, or one that a line breaks, is still in the layout named; lines
+// that run together at their CRs name none.
+const char* verdict_name(const Verdict& verdict) {
+  switch (verdict.kind) {
     case VerdictKind::Named:
+    case VerdictKind::Broken:
       return "named";
+    case VerdictKind::Doubtful:
+      return verdict.layout == InputFormat::None ? "none" : "named";
     case VerdictKind::Ambiguous:
       return "ambiguous";
     case VerdictKind::NoneFits:
@@ -149,7 +154,7 @@ std::string probe_facts(const char* path) {
   json += ",\"binary\":";
   json += looks_binary(findings) ? "true" : "false";
   json += ",\"verdict\":{\"kind\":";
-  add_string(json, verdict_name(verdict.kind));
+  add_string(json, verdict_name(verdict));
   json += ",\"layout\":";
   add_string(json, layout_letter(verdict.layout));
   json += ",\"other\":";
@@ -194,15 +199,19 @@ std::uint32_t line_doubts(LineDoubts& doubts, LineEffect effect, const AreaRecor
       found = passed_over_doubts(doubts.format, line, doubts.after_record);
       break;
     case LineEffect::TagLine:
-      doubts.tag_line_cut = piece;
+      doubts.tag_line = tag_line_doubts(line, record.areatag.size(), line_classes(line)) |
+                        (piece ? doubt_bit(Doubt::LongLine) : 0);
       break;
     case LineEffect::Record: {
-      const DoubtSet fields = tag_doubts(record.areatag) |
-                              description_doubts(record.areadescription, line_classes(line));
-      found = record_doubts(doubts.format, record, line, fields, doubts.areas == 0);
-      if (piece || (doubts.format == InputFormat::B && doubts.tag_line_cut)) {
-        found |= doubt_bit(Doubt::LongLine);
-      }
+      const bool b = doubts.format == InputFormat::B;
+      const std::uint8_t classes = line_classes(line);
+      // Layout B's tag stands in the line before, whose doubts it has brought.
+      const DoubtSet fields =
+          tag_doubts(record.areatag, b ? std::string_view() : after_field(line, record.areatag)) |
+          description_doubts(record.areadescription, classes);
+      found = record_doubts(doubts.format, record, line, classes, fields, doubts.areas == 0);
+      if (piece) found |= doubt_bit(Doubt::LongLine);
+      if (b) found |= doubts.tag_line;
       ++doubts.areas;
       break;
     }

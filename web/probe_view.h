@@ -16,7 +16,9 @@ namespace quillon {
 ///   {"lines", "encoding", "binary", "verdict": {"kind", "layout", "other", "same", "reason",
 ///    "status"}, "layouts": [{"layout", "end", "error_line", "areas", "passed_over", "doubtful",
 ///    "doubts": [{"kind", "count", "lines"}]}], "doubt_words": [...]}
-/// with "kind" one of named, ambiguous, none, unreadable, and "status" the probe's exit status.
+/// with "kind" one of named (a layout named, whose conversion may have doubts or a line that
+/// breaks it: "status" and "reason" tell), ambiguous, none, unreadable, and "status" the probe's
+/// exit status.
 std::string probe_facts(const char* path);
 
 /// The probe's doubts about one layout's lines, line by line, as its pass over the list finds
@@ -24,9 +26,9 @@ std::string probe_facts(const char* path);
 struct LineDoubts {
   InputFormat format = InputFormat::None;
   std::int64_t areas = 0;
-  bool after_record = false;  // the line before completed a record
-  bool tag_line_cut = false;  // layout B: its tag line was a piece of a long line
-  bool previous_cut = false;  // the line before was cut at the line limit
+  bool after_record = false;   // the line before completed a record
+  std::uint32_t tag_line = 0;  // layout B: the doubts its tag line brings to its record
+  bool previous_cut = false;   // the line before was cut at the line limit
 };
 
 /// Whether `line` is a piece of a line over the limit: cut itself, or the rest of one cut.

@@ -57,22 +57,29 @@ RunEnd end_of_reading(ReadResult result) {
 // written.
 Conversion convert_files(InputFormat format, const char* input_name, const char* output_name) {
   Conversion conversion;
-  bool output_is_input = false;
+  SameFile output_is_input = SameFile::No;
   int input_fd = open_input_file(input_name, output_name, output_is_input);
   if (input_fd < 0) {
     conversion.end = RunEnd::InputNotOpened;
     return conversion;
   }
   // Opening the output would truncate the very file about to be read.
-  if (output_is_input) {
+  if (output_is_input == SameFile::Yes) {
     close_file(input_fd);
     conversion.end = RunEnd::OutputIsInput;
     return conversion;
   }
   // The messages would go over the records, each through its own offset.
-  if (is_standard_output(output_name)) {
+  const SameFile output_is_console = same_as_standard_output(output_name);
+  if (output_is_console == SameFile::Yes) {
     close_file(input_fd);
     conversion.end = RunEnd::OutputIsConsole;
+    return conversion;
+  }
+  // A file that might be either is not truncated on a guess.
+  if (output_is_input == SameFile::Unknown || output_is_console == SameFile::Unknown) {
+    close_file(input_fd);
+    conversion.end = RunEnd::OutputNotOpened;
     return conversion;
   }
   int output_fd = create_output_file(output_name);

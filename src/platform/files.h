@@ -34,14 +34,19 @@ int open_list_file(const char* name);
 /// closed.
 int standard_input_list();
 
-/// Opens `name` as open_list_file does. Returns -1 on failure. Sets
-/// `output_is_input` when the input is a regular file and `output_name`, under whatever
-/// spelling or link, leads to it; opens nothing for writing.
-int open_input_file(const char* name, const char* output_name, bool& output_is_input);
+/// Whether a name leads to a regular file already open: it does not, it does, or no one can tell,
+/// since a status call failed for another reason than the name leading nowhere. A file that might
+/// be either is not opened for writing.
+enum class SameFile { No, Yes, Unknown };
 
-/// True when standard output is a regular file and `name`, under whatever spelling or link,
-/// leads to it: writing there would put the messages over the records.
-bool is_standard_output(const char* name);
+/// Opens `name` as open_list_file does. Returns -1 on failure. Sets `output_is_input` to Yes when
+/// the input is a regular file and `output_name`, under whatever spelling or link, leads to it;
+/// opens nothing for writing.
+int open_input_file(const char* name, const char* output_name, SameFile& output_is_input);
+
+/// Yes when standard output is a regular file and `name`, under whatever spelling or link, leads
+/// to it: writing there would put the messages over the records.
+SameFile same_as_standard_output(const char* name);
 
 /// Creates `name`, or truncates it if it exists, for writing. Returns -1 on failure.
 int create_output_file(const char* name);

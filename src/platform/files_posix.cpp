@@ -25,10 +25,13 @@ FileIdentity identity_of(const struct stat& status) {
           S_ISREG(status.st_mode)};
 }
 
-// True when `name` leads to the regular file whose status is `open`.
-bool names_file(const char* name, const struct stat& open) {
+// Whether `name` leads to the file whose status is `open`. A name that leads nowhere yet is
+// another file; any other failure of its status call leaves it unknown.
+SameFile names_file(const char* name, const struct stat& open) {
+  if (!S_ISREG(open.st_mode)) return SameFile::No;
   struct stat named;
-  return ::stat(name, &named) == 0 && is_same_regular_file(identity_of(open), identity_of(named));
+  if (::stat(name, &named) != 0) return errno == ENOENT ? SameFile::No : SameFile::Unknown;
+  return is_same_regular_file(identity_of(open), identity_of(named)) ? SameFile::Yes : SameFile::No;
 }
 
 // open_list_file, which also gives the status of the file it opened.
@@ -54,16 +57,20 @@ int standard_input_list() {
   return ::fstat(STDIN_FILENO, &input) == 0 && !S_ISDIR(input.st_mode) ? STDIN_FILENO : -1;
 }
 
-int open_input_file(const char* name, const char* output_name, bool& output_is_input) {
+int open_input_file(const char* name, const char* output_name, SameFile& output_is_input) {
   struct stat input;
   const int fd = open_for_reading(name, input);
-  output_is_input = fd >= 0 && names_file(output_name, input);
+  output_is_input = fd >= 0 ? names_file(output_name, input) : SameFile::No;
   return fd;
 }
 
-bool is_standard_output(const char* name) {
+SameFile same_as_standard_output(const char* name) {
   struct stat console;
-  return ::fstat(STDOUT_FILENO, &console) == 0 && names_file(name, console);
+  // A closed standard output is no file at all.
+  if (::fstat(STDOUT_FILENO, &console) != 0) {
+    return errno == EBADF ? SameFile::No : SameFile::Unknown;
+  }
+  return names_file(name, console);
 }
 
 int create_output_file(const char* name) {

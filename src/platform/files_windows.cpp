@@ -5,8 +5,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/files.h"
 
@@ -14,15 +16,42 @@ namespace quillon {
 
 namespace {
 
-// The volume and the file index that name a file on Windows, as device and inode do elsewhere.
-bool identify(HANDLE file, BY_HANDLE_FILE_INFORMATION& info) {
-  return file != INVALID_HANDLE_VALUE && GetFileType(file) == FILE_TYPE_DISK &&
-         GetFileInformationByHandle(file, &info) != 0;
+// True when `file` is a file on a disk, not a console, a pipe or a device.
+bool on_disk(HANDLE file) {
+  return file != INVALID_HANDLE_VALUE && file != nullptr && GetFileType(file) == FILE_TYPE_DISK;
 }
 
-FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
-  return {info.dwVolumeSerialNumber, std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow,
-          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0};
+// Whether the files on a disk open as `open` and `named` are one regular file: by their volumes
+// and file indexes, or where the system gives no index for a handle, by their 128-bit file ids
+// and volumes. Wine gives neither index nor volume for a file that a Unix shell handed on as
+// standard output, only its id: a volume of 0 there matches any. Unknown when neither can be read.
+SameFile compare_files(HANDLE open, HANDLE named) {
+  BY_HANDLE_FILE_INFORMATION one;
+  BY_HANDLE_FILE_INFORMATION other;
+  if (GetFileInformationByHandle(open, &one) != 0 &&
+      GetFileInformationByHandle(named, &other) != 0) {
+    const FileIdentity first{one.dwVolumeSerialNumber,
+                             std::uint64_t{one.nFileIndexHigh} << 32 | one.nFileIndexLow,
+                             (one.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0};
+    const FileIdentity second{other.dwVolumeSerialNumber,
+                              std::uint64_t{other.nFileIndexHigh} << 32 | other.nFileIndexLow,
+                              (other.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0};
+    return is_same_regular_file(first, second) ? SameFile::Yes : SameFile::No;
+  }
+  FILE_ID_INFO one_id;
+  FILE_ID_INFO other_id;
+  FILE_STANDARD_INFO kind;
+  if (GetFileInformationByHandleEx(open, FileIdInfo, &one_id, sizeof one_id) == 0 ||
+      GetFileInformationByHandleEx(named, FileIdInfo, &other_id, sizeof other_id) == 0 ||
+      GetFileInformationByHandleEx(open, FileStandardInfo, &kind, sizeof kind) == 0) {
+    return SameFile::Unknown;
+  }
+  const bool same_volume = one_id.VolumeSerialNumber == other_id.VolumeSerialNumber ||
+                           one_id.VolumeSerialNumber == 0 || other_id.VolumeSerialNumber == 0;
+  return !kind.Directory && same_volume &&
+                 std::memcmp(&one_id.FileId, &other_id.FileId, sizeof one_id.FileId) == 0
+             ? SameFile::Yes
+             : SameFile::No;
 }
 
 // The first interrupt caught, or 0. The console's handler runs on a thread of its own.
@@ -39,17 +68,18 @@ unsigned clamp_to_unsigned(std::size_t size) {
   return static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX));
 }
 
-// True when `name`, under whatever spelling or link, leads to the regular file open as `file`.
-bool names_file(const char* name, HANDLE file) {
-  BY_HANDLE_FILE_INFORMATION open;
-  if (!identify(file, open)) return false;
+// Whether `name`, under whatever spelling or link, leads to the regular file open as `file`,
+// unknown when their identities cannot be read. A name that cannot be opened even for no access
+// at all leads to no file that could be opened for writing either (a device such as CON wants
+// more access, and is no file on a disk).
+SameFile names_file(const char* name, HANDLE file) {
+  if (!on_disk(file)) return SameFile::No;
   // Opened for no access at all, only to be identified.
   const HANDLE named = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  BY_HANDLE_FILE_INFORMATION info;
-  const bool same =
-      identify(named, info) && is_same_regular_file(identity_of(open), identity_of(info));
-  if (named != INVALID_HANDLE_VALUE) CloseHandle(named);
+  if (named == INVALID_HANDLE_VALUE) return SameFile::No;
+  const SameFile same = on_disk(named) ? compare_files(file, named) : SameFile::No;
+  CloseHandle(named);
   return same;
 }
 
@@ -57,7 +87,14 @@ bool names_file(const char* name, HANDLE file) {
 
 int open_list_file(const char* name) {
   const int fd = _sopen(name, _O_RDONLY | _O_BINARY, _SH_DENYNO);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    // Windows opens no folder at all, and says EACCES; the reason is that it is a folder.
+    const DWORD attributes = GetFileAttributesA(name);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      errno = EISDIR;
+    }
+    return -1;
+  }
   struct _stat64 status;
   if (_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFMT) == _S_IFDIR) {
     _close(fd);
@@ -74,8 +111,8 @@ int standard_input_list() {
   return fd;
 }
 
-int open_input_file(const char* name, const char* output_name, bool& output_is_input) {
-  output_is_input = false;
+int open_input_file(const char* name, const char* output_name, SameFile& output_is_input) {
+  output_is_input = SameFile::No;
   const int fd = open_list_file(name);
   if (fd >= 0) {
     output_is_input = names_file(output_name, reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
@@ -83,7 +120,7 @@ int open_input_file(const char* name, const char* output_name, bool& output_is_i
   return fd;
 }
 
-bool is_standard_output(const char* name) {
+SameFile same_as_standard_output(const char* name) {
   return names_file(name, GetStdHandle(STD_OUTPUT_HANDLE));
 }
 

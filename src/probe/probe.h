@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <string>
+#include <string_view>
 
 #include "probe/doubts.h"
 #include "reader/line_source.h"
@@ -38,37 +40,60 @@ void add_line(FoundLines& found, std::int64_t line_number);
 
 struct LayoutFindings {
   /// How a conversion in this layout would end: EndOfInput (it converts), FormatError in
-  /// error_line, or ReadError.
+  /// error_line, for the reason `why`, or ReadError.
   ReadResult end = ReadResult::EndOfInput;
   std::int64_t error_line = 0;
+  std::string_view why;
+  /// What the conversion writes and passes over, up to its end: its areas, and those with at
+  /// least one doubt, and the doubts about them and about the lines it passes over.
   std::int64_t areas = 0;
   std::int64_t passed_over = 0;
-  /// Records (and for B and F, lines passed over) with at least one doubt, and the weight of
-  /// all their doubts.
   std::int64_t doubtful = 0;
-  double doubt_weight = 0;
   std::array<FoundLines, kDoubtKinds> doubts{};
+  /// The whole list as this layout reads it on past each line that breaks it (that line passed
+  /// over), which the verdict weighs: its records, those with a doubt, the weight of all the
+  /// doubts, and the lines that break it. A layout broken by too many lines for a list in it
+  /// gives up: then these count only what it read before.
+  std::int64_t records = 0;
+  std::int64_t doubtful_records = 0;
+  double weight = 0;
+  std::int64_t breaks = 0;
+  bool given_up = false;
+  /// The first record, as its output line shows it (without the line end).
+  std::string first_record;
 };
 
 /// How the list's bytes were taken.
 enum class ListEncoding { Plain, Utf8Mark, Utf16Mark, Utf16Unmarked };
+
+/// Where the outputs of two converting layouts part: the line of the first record where they
+/// differ (0 while they do not), and that record in each, as its output line shows it.
+struct Difference {
+  std::int64_t line = 0;
+  std::array<std::string, 2> records;
+};
 
 struct ListFindings {
   std::array<LayoutFindings, kLayoutCount> layouts{};
   /// For each layout, the layouts (bit N for kLayouts[N]) whose output equals its own: the same
   /// records from the same lines.
   std::array<std::uint8_t, kLayoutCount> same_output{};
-  /// For two layouts that read a record a line (all but B), the weight of the first one's
-  /// doubts about the records where the two differ: what tells them apart.
-  std::array<std::array<double, kLayoutCount>, kLayoutCount> versus{};
+  /// For two layouts that read a record a line (all but B), indexed by the first one's index,
+  /// then the second's: where their outputs part.
+  std::array<std::array<Difference, kLayoutCount>, kLayoutCount> differences{};
   ListEncoding encoding = ListEncoding::Plain;
   std::int64_t lines = 0;
   std::uint64_t bytes = 0;  // of the lines' text, after the text-mode rules
-  /// Control bytes (but white space) among the first kControlSample bytes of text or so, the
-  /// sampled_bytes of whole lines that hold them.
+  /// Control bytes (but white space, and an escape that opens a colour code) among the first
+  /// kControlSample bytes of text or so, the sampled_bytes of the sampled_lines that hold
+  /// them, and how many of those lines hold one.
   std::uint64_t control_bytes = 0;
   std::uint64_t sampled_bytes = 0;
+  std::int64_t sampled_lines = 0;
+  std::int64_t control_lines = 0;
   FoundLines zero_bytes;  // lines whose text a zero byte ended
+  /// Lines that hold a CR that is no part of a CR LF: a list whose lines end in CR alone.
+  std::int64_t carriage_return_lines = 0;
   bool read_failed = false;
 };
 

@@ -1,7 +1,9 @@
 #include "probe/probe_command.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -18,12 +20,14 @@ constexpr const char* kUsage =
     "Tells which layout (A to F) an echo list is in, and what converting it with quillon in\n"
     "each layout would drop or invent. LIST is a file, or - for standard input.\n"
     "\n"
-    "  -q, --quiet    print the letter of the layout alone, or nothing when none is named\n"
+    "  -q, --quiet    print the letter of the layout alone when it converts the whole list\n"
     "  -h, --help     print this help and exit\n"
     "      --version  print the version and exit\n"
     "\n"
-    "Exit status: 0 a layout is named, 1 wrong usage, 2 no layout fits, 3 the list cannot be\n"
-    "read, 6 two layouts fit alike.\n";
+    "Exit status: 0 the layout named converts the whole list, and nothing says it loses or\n"
+    "invents anything; 1 wrong usage; 2 no layout fits (or no echo list); 3 the list cannot\n"
+    "be read; 4 the layout named converts it, with doubts; 5 a line breaks the layout named;\n"
+    "6 two layouts fit alike.\n";
 
 constexpr const char* kVersion = "quillon-probe 1.1\n";
 
@@ -70,11 +74,13 @@ struct ListInput {
   int fd = -1;
   unsigned char first[3] = {};
   std::size_t first_count = 0;
+  int read_error = 0;  // errno of a failed read
 };
 
 std::ptrdiff_t read_list(void* context, char* buffer, std::size_t size) {
   ListInput& input = *static_cast<ListInput*>(context);
   const std::ptrdiff_t count = read_from_fd(&input.fd, buffer, size);
+  if (count < 0) input.read_error = errno;
   for (std::ptrdiff_t i = 0; i < count && input.first_count < sizeof input.first; ++i) {
     input.first[input.first_count++] = static_cast<unsigned char>(buffer[i]);
   }
@@ -156,7 +162,12 @@ void print_report(const char* name, const ListFindings& findings, bool big_endia
   std::printf("\n");
 
   switch (verdict.kind) {
-    case VerdictKind::Named: {
+    case VerdictKind::Named:
+    case VerdictKind::Doubtful: {
+      if (verdict.layout == InputFormat::None) {
+        std::printf("no layout named: %s\n", verdict.reason.c_str());
+        return;
+      }
       std::printf("likely layout: %c", static_cast<char>(verdict.layout));
       std::string same;
       for (std::size_t i = 0; i < kLayoutCount; ++i) {
@@ -171,6 +182,10 @@ void print_report(const char* name, const ListFindings& findings, bool big_endia
       std::printf("\n");
       return;
     }
+    case VerdictKind::Broken:
+      std::printf("likely layout: %c, %s\n", static_cast<char>(verdict.layout),
+                  verdict.reason.c_str());
+      return;
     case VerdictKind::Ambiguous:
       std::printf("ambiguous: %c or %c: %s\n", static_cast<char>(verdict.layout),
                   static_cast<char>(verdict.other), verdict.reason.c_str());
@@ -182,6 +197,11 @@ void print_report(const char* name, const ListFindings& findings, bool big_endia
       std::printf("no verdict: %s\n", verdict.reason.c_str());
       return;
   }
+}
+
+// The reason of a failure, as the system tells it.
+const char* reason_text(int error) {
+  return std::strerror(error);
 }
 
 }  // namespace
@@ -204,9 +224,13 @@ void run_probe(int argc, char** argv) {
 
   const std::string_view name = command.list;
   ListInput input;
+  errno = 0;
   input.fd = name == "-" ? standard_input_list() : open_list_file(command.list);
   if (input.fd < 0) {
-    std::fprintf(stderr, "quillon-probe: cannot open <%s> for reading\n", command.list);
+    // A directory opens, and is refused without an error of the system's.
+    const int error = errno != 0 ? errno : EISDIR;
+    std::fprintf(stderr, "quillon-probe: cannot open %s for reading: %s\n",
+                 name == "-" ? "standard input" : command.list, reason_text(error));
     std::exit(probe_exit_code(VerdictKind::Unreadable));
   }
   LineSource lines;
@@ -217,14 +241,26 @@ void run_probe(int argc, char** argv) {
   if (name != "-") close_file(input.fd);
 
   const Verdict verdict = decide(findings);
+  if (verdict.kind == VerdictKind::Unreadable) {
+    std::fprintf(stderr, "quillon-probe: cannot read %s: %s\n",
+                 name == "-" ? "standard input" : command.list,
+                 reason_text(input.read_error != 0 ? input.read_error : EIO));
+    std::exit(probe_exit_code(verdict.kind));
+  }
   if (command.quiet) {
-    if (verdict.kind == VerdictKind::Named) std::printf("%c\n", static_cast<char>(verdict.layout));
+    if ((verdict.kind == VerdictKind::Named || verdict.kind == VerdictKind::Doubtful) &&
+        verdict.layout != InputFormat::None) {
+      std::printf("%c\n", static_cast<char>(verdict.layout));
+    }
   } else {
     print_report(name == "-" ? "standard input" : command.list, findings, lines.utf16.big_endian,
                  verdict);
   }
   // A report that could not be written is no verdict.
-  if (std::fflush(stdout) != 0) std::exit(1);
+  if (std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "quillon-probe: cannot write the report: %s\n", reason_text(errno));
+    std::exit(1);
+  }
   std::exit(probe_exit_code(verdict.kind));
 }
 

@@ -90,7 +90,7 @@ def report_verdict(report):
         return 'named', match.group(1)
     if match := re.match(r'ambiguous: ([A-F]) or', last):
         return 'ambiguous', match.group(1)
-    if last.startswith('no layout fits'):
+    if last.startswith('no layout'):
         return 'none', ''
     return 'unreadable', ''
 
@@ -143,8 +143,11 @@ class Page:
         return self.settle()
 
     def pick(self, layout):
+        radio = self.driver.find_element(By.CSS_SELECTOR, 'input[name=layout][value=%s]' % layout)
+        if radio.is_selected():  # the verdict's layout, converted already
+            return self.settle()
         self.js('document.body.dataset.state = "converting"')
-        self.driver.find_element(By.CSS_SELECTOR, 'input[name=layout][value=%s]' % layout).click()
+        radio.click()
         return self.settle()
 
     def text(self, element_id):
@@ -302,10 +305,11 @@ class PageTest(unittest.TestCase):
                              b'"C_ECHO","The C language"\n', 'D'),
             # The end of the list is the format error: the last tag has no description.
             'last-tag-b.lst': (b'AFRICA\n General talk\nBBS\n', 'B'),
-            # Doubtful areas: a comment, a heading row, a rule, an empty description.
+            # Doubtful areas: a comment, a heading row, a rule; and an empty description that
+            # breaks layout A: so much of it is doubtful that the probe names no layout.
             'doubtful-a.lst': (b'TAG ......... Description\nAFRICA ...... General talk\n'
                                b';old ....... was here\n------ ...... ------\n'
-                               b'BBS ......... Boards\nEMPTY .......   \n', None),
+                               b'BBS ......... Boards\nEMPTY .......   \n', 'A'),
             'utf16le-mark.lst': (b'\xff\xfe' + utf16_list.encode('utf-16-le'), None),
             'utf16be-mark.lst': (b'\xfe\xff' + utf16_list.encode('utf-16-be'), None),
             'utf16le-unmarked.lst': (utf16_list.encode('utf-16-le'), None),
