@@ -28,6 +28,18 @@ objdump -d --no-show-raw-insn -C "$binary" | awk -v binary="$binary" '
     exit foreign > 0
   }' || status=1
 
+# Objects that hold only what link-time optimisation reads (clang's bitcode; g++ keeps machine
+# code beside it in the fast way's objects) cannot be compared: the binary's half above is all
+# that is checked, and the test says so and reports itself skipped.
+for object in "$@"; do
+  case $object in *fast_way_avx2*) ;; *) continue ;; esac
+  if [ "$(head -c 2 "$object")" = BC ]; then
+    echo "$object is bitcode: how each object builds what it shares is not compared"
+    [ $status -eq 0 ] && exit 77
+    exit $status
+  fi
+done
+
 # Each function of each object as one line: the object, the function, its instructions' names.
 for object in "$@"; do
   objdump -d --no-show-raw-insn "$object" | awk -v object="$object" '
