@@ -208,6 +208,14 @@ if command -v strace > /dev/null; then
   # An interrupt as a write starts: that write and the records converted before it are written,
   # the output closed, and the program ends by the signal, its banner on the console.
   for signal in INT TERM HUP; do
+    # A signal these tests were started with ignored (under nohup, say) stays ignored in the
+    # program too: the run goes on to its end.
+    if [ -n "$(trap -p "$signal")" ]; then
+      fault_row "SIG$signal, ignored from the start, as the second write starts" \
+        0 "$(printf 'Conversion successfully\n30000 Areas written to Output File')" large.eco \
+        A large.lst out.eco "write:out.eco:2:SIG$signal"
+      continue
+    fi
     row="SIG$signal as the second write starts"
     # (The shell's own note of a process ended by a signal goes nowhere.)
     run_injected A large.lst out.eco "write:out.eco:2:SIG$signal" 2> /dev/null
