@@ -52,21 +52,6 @@ void add_number(std::string& json, std::int64_t value) {
   json += std::to_string(value);
 }
 
-const char* encoding_name(ListEncoding encoding, bool big_endian) {
-  switch (encoding) {
-    case ListEncoding::Plain:
-      return "8-bit text";
-    case ListEncoding::Utf8Mark:
-      return "UTF-8 with a byte-order mark";
-    case ListEncoding::Utf16Mark:
-      return big_endian ? "UTF-16BE with a byte-order mark" : "UTF-16LE with a byte-order mark";
-    case ListEncoding::Utf16Unmarked:
-      return big_endian ? "UTF-16BE without a byte-order mark"
-                        : "UTF-16LE without a byte-order mark";
-  }
-  return "";
-}
-
 // A conversion with doubts, or one that a line breaks, is still in the layout named; lines
 // that run together at their CRs name none.
 const char* verdict_name(const Verdict& verdict) {
@@ -150,7 +135,7 @@ std::string probe_facts(const char* path) {
   std::string json = "{\"lines\":";
   add_number(json, findings.lines);
   json += ",\"encoding\":";
-  add_string(json, encoding_name(findings.encoding, big_endian));
+  add_string(json, encoding_text(findings.encoding, big_endian));
   json += ",\"binary\":";
   json += looks_binary(findings) ? "true" : "false";
   json += ",\"verdict\":{\"kind\":";

@@ -113,6 +113,21 @@ ListEncoding encoding_of(const LineSource& lines, const unsigned char* first_byt
   return utf8_mark ? ListEncoding::Utf8Mark : ListEncoding::Plain;
 }
 
+const char* encoding_text(ListEncoding encoding, bool big_endian) {
+  switch (encoding) {
+    case ListEncoding::Plain:
+      return "8-bit text";
+    case ListEncoding::Utf8Mark:
+      return "UTF-8 with a byte-order mark";
+    case ListEncoding::Utf16Mark:
+      return big_endian ? "UTF-16BE with a byte-order mark" : "UTF-16LE with a byte-order mark";
+    case ListEncoding::Utf16Unmarked:
+      return big_endian ? "UTF-16BE without a byte-order mark"
+                        : "UTF-16LE without a byte-order mark";
+  }
+  return "";
+}
+
 void probe_lines(LineSource& lines, ListFindings& findings) {
   std::array<Probe, kLayoutCount> probes;
   for (std::size_t i = 0; i < kLayoutCount; ++i) probes[i].reader.format = kLayouts[i];

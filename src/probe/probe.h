@@ -106,4 +106,7 @@ void probe_lines(LineSource& lines, ListFindings& findings);
 ListEncoding encoding_of(const LineSource& lines, const unsigned char* first_bytes,
                          std::size_t first_count);
 
+/// How the report names an encoding; `big_endian` tells the byte order of UTF-16.
+const char* encoding_text(ListEncoding encoding, bool big_endian);
+
 }  // namespace quillon

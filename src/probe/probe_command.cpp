@@ -89,21 +89,6 @@ std::ptrdiff_t read_list(void* context, char* buffer, std::size_t size) {
 
 alignas(64) char input_buffer[line_source_buffer_size(kDefaultBlockSize)];
 
-const char* encoding_text(ListEncoding encoding, bool big_endian) {
-  switch (encoding) {
-    case ListEncoding::Plain:
-      return "8-bit text";
-    case ListEncoding::Utf8Mark:
-      return "UTF-8 with a byte-order mark";
-    case ListEncoding::Utf16Mark:
-      return big_endian ? "UTF-16BE with a byte-order mark" : "UTF-16LE with a byte-order mark";
-    case ListEncoding::Utf16Unmarked:
-      return big_endian ? "UTF-16BE without a byte-order mark"
-                        : "UTF-16LE without a byte-order mark";
-  }
-  return "";
-}
-
 long long number(std::int64_t value) {
   return static_cast<long long>(value);
 }
