@@ -560,6 +560,63 @@ TEST(FastWay, ReadsNothingPastTheTextReadIn) {
   }
 }
 
+// A read may end right after a CR, which ends its line only when an LF follows. Layout B's
+// description line after a tag line taken at the last place a line may start has its CR there
+// (as the last byte of its window), and then a byte that is no LF: the line goes on.
+TEST(FastWay, TakesNoLineEndPastTheText) {
+  if (quillon::fastest_way() == Way::General) {
+    GTEST_SKIP() << "this build or processor has no fast way";
+  }
+  const std::string tag_line = std::string(62, 'T') + "\r\n";
+  const std::string description_line = " " + std::string(62, 'd') + "\r";
+  // The first entries go to the general way, which reads a list's first record.
+  const std::string first = plain_entry(InputFormat::B) + plain_entry(InputFormat::B);
+  for (std::size_t block = 200; block < 264; ++block) {
+    const std::size_t padding = block - first.size() - tag_line.size() - description_line.size();
+    const std::string list =
+        first + std::string(padding, '\n') + tag_line + description_line + "more\r\n" + kFiller;
+    EXPECT_EQ(quillon_test::differences_between_ways(InputFormat::B, list, block), "")
+        << "blocks of " << block;
+  }
+}
+
+// The text read in comes within a few bytes of the end of the line source's buffer only when
+// the read before it ended late in a line of nearly 998 bytes, which the buffer keeps at its
+// front. There a look past the text is a look past the buffer, which the test reader fences
+// (support/memory_io.h). Each list puts a read's end 990 bytes into such a line, and the next
+// read's end after an entry that only the general way may read there: one of a long line (of a
+// long tag line and a short description line in layout B), or a line that starts a window
+// before the text's end.
+TEST(FastWay, ReadsNothingPastTheBufferWhenTheTextFillsIt) {
+  if (quillon::fastest_way() == Way::General) {
+    GTEST_SKIP() << "this build or processor has no fast way";
+  }
+  const std::size_t kept = 990;
+  for (InputFormat format : kLayouts) {
+    // The longest line each layout keeps whole.
+    const std::string longest = entry_of(format, 8, format == InputFormat::B ? 995 : 983);
+    const std::size_t last_line = longest.size() - longest.rfind('\n', longest.size() - 2) - 1;
+    const std::size_t into_longest = longest.size() - last_line + kept;
+    const std::size_t frame = entry_of(format, 8, 10).size() - 10;
+    const std::string ends[] = {entry_of(format, 100, 37), entry_of(format, 8, 64 - frame)};
+    for (std::size_t block = 160; block <= 1000; block += 3) {
+      for (const std::string& end : ends) {
+        const std::size_t rest = longest.size() - into_longest;
+        if (rest + end.size() > block) continue;  // the end does not fit in the read
+        const std::size_t padding = block - rest - end.size();
+        // The empty lines put the longest line where a read ends `kept` bytes into its last line.
+        const std::size_t before = (into_longest / block + 1) * block - into_longest;
+        const std::string list = std::string(before, '\n') + longest + std::string(padding, '\n') +
+                                 end + entry_of(format, 8, 20) + kFiller;
+        EXPECT_EQ(quillon_test::differences_between_ways(format, list, block,
+                                                         quillon::kLongestOutputLine),
+                  "")
+            << static_cast<char>(format) << ", blocks of " << block;
+      }
+    }
+  }
+}
+
 // The fast way writes nothing past the output room: records of every size, in every layout,
 // fill buffers of several sizes to their last bytes, flush after flush. The test writer checks the
 // bytes past the room (support/memory_io.h): a byte written there ends the tests.

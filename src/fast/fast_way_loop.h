@@ -5,6 +5,7 @@
 // always inlined (see fast/classified_text.h).
 
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -92,7 +93,10 @@ bool with_long_line(char* at, std::size_t end, const char* text_end, Take&& take
       end = offset + lowest_set(breaks);
     }
   }
-  if (text_end - (at + end) < static_cast<std::ptrdiff_t>(kCopyReadAhead)) return false;
+  // Two windows follow the window the end was found in, or the line's start when the end is
+  // the last bit of its first window: the copies' read-ahead follows the end.
+  static_assert(kReadAhead - (kWindowSize - 1) >= kCopyReadAhead);
+  assert(text_end - (at + end) >= static_cast<std::ptrdiff_t>(kCopyReadAhead));
   const std::size_t end_size = line_end_size(at + end);
   if (end_size == 0 || !is_whole_line(end + 1)) return false;
   // Read as the general way reads it, its CR LF folded in place; left to the general way, it

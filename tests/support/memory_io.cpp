@@ -18,6 +18,11 @@
 #if QUILLON_TEST_ASAN
 #include <sanitizer/asan_interface.h>
 #endif
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
+#include <unistd.h>
+#define QUILLON_TEST_FENCE 1
+#endif
 
 namespace quillon_test {
 
@@ -149,11 +154,38 @@ void check_output_guard(const MemorySink& sink) {
 #endif
 }
 
+FencedBytes::~FencedBytes() {
+#if QUILLON_TEST_FENCE
+  if (mapping_ != nullptr) munmap(mapping_, mapped_);
+#endif
+}
+
+void FencedBytes::resize(std::size_t size) {
+#if QUILLON_TEST_FENCE
+  if (mapping_ != nullptr) munmap(mapping_, mapped_);
+  // The pages that hold `size` bytes, and one after them that no one may touch; the bytes end
+  // where that page begins.
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t held = (size + page - 1) / page * page;
+  mapped_ = held + page;
+  mapping_ = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping_ == MAP_FAILED || mprotect(static_cast<char*>(mapping_) + held, page, PROT_NONE)) {
+    std::perror("a fenced buffer for the tests");
+    std::abort();
+  }
+  data_ = static_cast<char*>(mapping_) + (held - size);
+#else
+  plain_.assign(size, '\0');
+  data_ = plain_.data();
+#endif
+  size_ = size;
+}
+
 void open_memory_reader(MemoryReader& memory, quillon::InputFormat format, MemorySource& source,
                         std::size_t block_size) {
   memory.buffer.resize(quillon::line_source_buffer_size(block_size));
   memory.reader.format = format;
-  open_memory_lines(memory.reader.lines, source, memory.buffer);
+  open_memory_lines(memory.reader.lines, source, memory.buffer.bytes());
 }
 
 quillon::Conversion convert_in_memory(quillon::InputFormat format, MemorySource& source,

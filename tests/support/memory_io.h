@@ -79,9 +79,30 @@ void open_memory_writer(quillon::OutputWriter& out, MemorySink& sink, GuardedBuf
 /// Ends the process with a message when the guarded writer of `sink` has written past its room.
 void check_output_guard(const MemorySink& sink);
 
-/// A record reader with the buffer its line source reads into.
+/// Bytes whose end abuts memory that may be neither read nor written, where the system lets the
+/// tests make it so (POSIX): a look past them ends the process in every build, not only under
+/// AddressSanitizer. Elsewhere, plain bytes.
+class FencedBytes {
+ public:
+  FencedBytes() = default;
+  FencedBytes(const FencedBytes&) = delete;
+  FencedBytes& operator=(const FencedBytes&) = delete;
+  ~FencedBytes();
+  /// `size` bytes, their old contents lost.
+  void resize(std::size_t size);
+  std::span<char> bytes() const { return {data_, size_}; }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  void* mapping_ = nullptr;
+  std::size_t mapped_ = 0;
+  std::vector<char> plain_;
+};
+
+/// A record reader with the buffer its line source reads into, fenced at its end.
 struct MemoryReader {
-  std::vector<char> buffer;
+  FencedBytes buffer;
   quillon::RecordReader reader;
 };
 
