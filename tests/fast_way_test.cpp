@@ -635,6 +635,9 @@ TEST(FastWay, WritesNothingPastTheOutputRoom) {
       {"two windows", 60, 120},
       {"long", 200, 280},
       {"nearly a line each", 8, 960},
+      // Layout B's record of two lines of nearly 998 bytes: more than the smallest buffers hold
+      // with the room a record keeps (other layouts cut such a line in two).
+      {"two lines of nearly 998 bytes", 990, 985},
   };
   const std::size_t capacities[] = {quillon::kLongestOutputLine, quillon::kLongestOutputLine + 1,
                                     quillon::kLongestOutputLine + 97, 4096 + 13, 65536 - 7};
