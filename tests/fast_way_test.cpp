@@ -585,8 +585,8 @@ TEST(FastWay, TakesNoLineEndPastTheText) {
 // front. There a look past the text is a look past the buffer, which the test reader fences
 // (support/memory_io.h). Each list puts a read's end 990 bytes into such a line, and the next
 // read's end after an entry that only the general way may read there: one of a long line (of a
-// long tag line and a short description line in layout B), or a line that starts a window
-// before the text's end.
+// long tag line and a short description line in layout B), a line that starts a window before
+// the text's end, or a line of nearly two windows that starts two windows before it.
 TEST(FastWay, ReadsNothingPastTheBufferWhenTheTextFillsIt) {
   if (quillon::fastest_way() == Way::General) {
     GTEST_SKIP() << "this build or processor has no fast way";
@@ -598,7 +598,8 @@ TEST(FastWay, ReadsNothingPastTheBufferWhenTheTextFillsIt) {
     const std::size_t last_line = longest.size() - longest.rfind('\n', longest.size() - 2) - 1;
     const std::size_t into_longest = longest.size() - last_line + kept;
     const std::size_t frame = entry_of(format, 8, 10).size() - 10;
-    const std::string ends[] = {entry_of(format, 100, 37), entry_of(format, 8, 64 - frame)};
+    const std::string ends[] = {entry_of(format, 100, 37), entry_of(format, 8, 64 - frame),
+                                entry_of(format, 8, 126 - frame) + "\n\n"};
     for (std::size_t block = 160; block <= 1000; block += 3) {
       for (const std::string& end : ends) {
         const std::size_t rest = longest.size() - into_longest;

@@ -1,20 +1,26 @@
 #pragma once
 
 // Line text for the fast way: a line, together with the classes of the bytes of the window it
-// starts. The matchers and the trim of the layouts (reader/layouts.h) answer from those classes,
-// a few bit operations each, where the general matchers look at byte after byte.
+// starts, or of the two windows from its start. The matchers and the trim of the layouts
+// (reader/layouts.h) answer from those classes, a few bit operations each, where the general
+// matchers look at byte after byte.
 //
 // The classes are 64-bit masks, bit i for byte i of the window of 64 bytes. A classified line is
-// at most one byte shorter than its window, its LF included, and holds no byte below 0x20 but
-// tabs and that LF (or the CR of a CR LF pair, which stands where the LF stands once the pair is
-// folded). So the white space within it is the space and the tab; the other white space (VT,
-// FF, a lone CR) never occurs in it. Longer lines the fast way reads as the general way does.
+// at most one byte shorter than its window, its LF included (a wide line, one byte shorter than
+// two windows), and holds no byte below 0x20 but tabs and that LF (or the CR of a CR LF pair,
+// which stands where the LF stands once the pair is folded). So the white space within it is the
+// space and the tab; the other white space (VT, FF, a lone CR) never occurs in it. Longer lines
+// the fast way reads as the general way does.
+//
+// The matchers are written once for both kinds of line, over three questions each kind answers
+// from its masks: first_of, end_of_last and is_set.
 //
 // Each way of classifying (SSE2, AVX2) is built in a source of its own, with its own instruction
 // set, and must keep its own copies of what it runs: the text and its matchers are templates over
 // the classifier that made the classes, and the helpers shared by both are always inlined, so
 // that the linker never picks one source's copy for the other.
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstddef>
@@ -90,22 +96,90 @@ template <class Mask>
   return from + lowest_set((mask | Mask{1} << to) >> from);
 }
 
-/// A line as a classifier saw it.
-template <class Classifier, class Mask>
+/// A line in one window: its bytes and their classes.
+template <class Classifier>
 struct ClassifiedLine {
   const char* bytes = nullptr;
-  ByteClasses<Mask> classes;
+  ByteClasses<> classes;
   std::uint32_t size = 0;  // the line's size, its (folded) LF at size - 1
 };
 
-/// A part of a classified line, [begin, end): the rest of a line or a field cut from it. Offers
-/// what a std::string_view offers the layouts. Text made empty by the layouts keeps its line:
-/// the matchers, which take the rest of a line, find nothing in it without testing for it. The
+/// The longest line read from two windows, its LF included: one bit stays free for the end.
+inline constexpr std::uint32_t kLongestWideLine = 2 * kWindowSize - 1;
+
+/// A line longer than a window, read from two: the classes of the window at its start and of the
+/// window after it.
+template <class Classifier>
+struct WideLine {
+  const char* bytes = nullptr;
+  ByteClasses<> low;
+  ByteClasses<> high;
+  std::uint32_t size = 0;  // as in ClassifiedLine, at most kLongestWideLine
+};
+
+// What the matchers ask of either kind of line, for a class picked by `pick` (from ByteClasses
+// to a mask): the first byte of [from, to) whose bit is set, or `to` when there is none, `to`
+// being at most the line's size; one past the last such byte, or a value at most `from` when
+// there is none; whether byte `at` has its bit set.
+template <class Classifier, class Pick>
+[[gnu::always_inline]] inline std::uint32_t first_of(const ClassifiedLine<Classifier>& line,
+                                                     Pick pick, std::uint32_t from,
+                                                     std::uint32_t to) {
+  return first_set(pick(line.classes), from, to);
+}
+template <class Classifier, class Pick>
+[[gnu::always_inline]] inline std::uint32_t end_of_last(const ClassifiedLine<Classifier>& line,
+                                                        Pick pick, std::uint32_t /*from*/,
+                                                        std::uint32_t to) {
+  // Bit 0 stands in for none: then the answer is 1, or 0 for a set byte 0, and at most `from`
+  // unless a byte of [from, to) is set.
+  return highest_set((pick(line.classes) & bits_below<std::uint64_t>(to)) | 1) + 1;
+}
+template <class Classifier, class Pick>
+[[gnu::always_inline]] inline bool is_set(const ClassifiedLine<Classifier>& line, Pick pick,
+                                          std::uint32_t at) {
+  return ((pick(line.classes) >> at) & 1) != 0;
+}
+
+template <class Classifier, class Pick>
+[[gnu::always_inline]] inline std::uint32_t first_of(const WideLine<Classifier>& line, Pick pick,
+                                                     std::uint32_t from, std::uint32_t to) {
+  assert(from <= to && to < 2 * kWindowSize);
+  if (from < kWindowSize) {
+    if (const std::uint64_t low = pick(line.low) >> from; low != 0) {
+      return std::min(from + lowest_set(low), to);
+    }
+    if (to <= kWindowSize) return to;
+    from = kWindowSize;
+  }
+  return kWindowSize + first_set(pick(line.high), from - kWindowSize, to - kWindowSize);
+}
+template <class Classifier, class Pick>
+[[gnu::always_inline]] inline std::uint32_t end_of_last(const WideLine<Classifier>& line, Pick pick,
+                                                        std::uint32_t /*from*/, std::uint32_t to) {
+  if (to > kWindowSize) {
+    const std::uint64_t high = pick(line.high) & bits_below<std::uint64_t>(to - kWindowSize);
+    if (high != 0) return kWindowSize + highest_set(high) + 1;
+    to = kWindowSize;
+  }
+  const std::uint64_t low = pick(line.low);
+  return highest_set((to == kWindowSize ? low : low & bits_below<std::uint64_t>(to)) | 1) + 1;
+}
+template <class Classifier, class Pick>
+[[gnu::always_inline]] inline bool is_set(const WideLine<Classifier>& line, Pick pick,
+                                          std::uint32_t at) {
+  const std::uint64_t mask = at < kWindowSize ? pick(line.low) : pick(line.high);
+  return ((mask >> (at % kWindowSize)) & 1) != 0;
+}
+
+/// A part of a line, [begin, end): the rest of a line or a field cut from it. Offers what a
+/// std::string_view offers the layouts. Text made empty by the layouts keeps its line: the
+/// matchers, which take the rest of a line, find nothing in it without testing for it. The
 /// layouts start each field as nothing_at its line, so that every text they show has a line:
 /// one made without it may only be set.
-template <class Classifier, class Mask>
+template <class Line>
 struct LineText {
-  const ClassifiedLine<Classifier, Mask>* line = nullptr;
+  const Line* line = nullptr;
   std::uint32_t begin = 0;
   std::uint32_t end = 0;
 
@@ -118,14 +192,20 @@ struct LineText {
   void remove_prefix(std::size_t count) { begin += static_cast<std::uint32_t>(count); }
 };
 
-/// Empty text at the start of `line`.
-template <class Classifier, class Mask>
-LineText<Classifier, Mask> nothing_at(const LineText<Classifier, Mask>& line) {
-  return LineText<Classifier, Mask>{line.line, line.begin, line.begin};
+/// The whole of `line`.
+template <class Line>
+LineText<Line> whole(const Line& line) {
+  return LineText<Line>{&line, 0, line.size};
 }
 
-template <class Classifier, class Mask>
-std::string_view text_view(const LineText<Classifier, Mask>& text) {
+/// Empty text at the start of `line`.
+template <class Line>
+LineText<Line> nothing_at(const LineText<Line>& line) {
+  return LineText<Line>{line.line, line.begin, line.begin};
+}
+
+template <class Line>
+std::string_view text_view(const LineText<Line>& text) {
   assert(text.line != nullptr);
   // A field never reaches the line's end: that byte may still be the CR of a CR LF pair.
   assert(text.empty() || text.end < text.line->size);
@@ -149,59 +229,57 @@ template <class Mask>
   return stop == ' ' ? c.space : c.quote;
 }
 
-/// Cuts [rest.begin, stop) off `rest` into `field`; refuses an empty run, as take_run does.
-template <class Classifier, class Mask>
-bool take_until(LineText<Classifier, Mask>& rest, std::uint32_t stop,
-                LineText<Classifier, Mask>& field) {
-  if (stop == rest.begin) return false;
-  field = LineText<Classifier, Mask>{rest.line, rest.begin, stop};
-  rest.begin = stop;
-  return true;
-}
-
-// The white space of a classified line: spaces, tabs, and its line end.
+// The white space of a line: spaces, tabs, and its line end.
 template <class Mask>
 [[gnu::always_inline]] inline Mask white_space_of(const ByteClasses<Mask>& c) {
   return c.space | c.tab | c.control;
 }
 
-template <class Classifier, class Mask>
-void skip_white_space(LineText<Classifier, Mask>& rest) {
-  const Mask white = white_space_of(rest.line->classes);
-  rest.begin = first_set<Mask>(~white, rest.begin, rest.end);
+/// Cuts [rest.begin, stop) off `rest` into `field`; refuses an empty run, as take_run does.
+template <class Line>
+bool take_until(LineText<Line>& rest, std::uint32_t stop, LineText<Line>& field) {
+  if (stop == rest.begin) return false;
+  field = LineText<Line>{rest.line, rest.begin, stop};
+  rest.begin = stop;
+  return true;
 }
 
-template <class Classifier, class Mask>
-bool scan_up_to(LineText<Classifier, Mask>& rest, char stop, LineText<Classifier, Mask>& field) {
-  const Mask stops = mask_of(rest.line->classes, stop);
-  return take_until(rest, first_set(stops, rest.begin, rest.end), field);
+template <class Line>
+void skip_white_space(LineText<Line>& rest) {
+  const auto not_white = [](const ByteClasses<>& c) { return ~white_space_of(c); };
+  rest.begin = first_of(*rest.line, not_white, rest.begin, rest.end);
 }
 
-template <class Classifier, class Mask>
-bool scan_run(LineText<Classifier, Mask>& rest, const ByteSet& set,
-              LineText<Classifier, Mask>& field) {
-  const Mask outside = ~mask_of(rest.line->classes, set);
-  return take_until(rest, first_set(outside, rest.begin, rest.end), field);
+template <class Line>
+bool scan_up_to(LineText<Line>& rest, char stop, LineText<Line>& field) {
+  const auto stops = [stop](const ByteClasses<>& c) { return mask_of(c, stop); };
+  return take_until(rest, first_of(*rest.line, stops, rest.begin, rest.end), field);
 }
 
-template <class Classifier, class Mask>
-bool scan_word(LineText<Classifier, Mask>& rest, LineText<Classifier, Mask>& field) {
-  LineText<Classifier, Mask> word = rest;
+template <class Line>
+bool scan_run(LineText<Line>& rest, const ByteSet& set, LineText<Line>& field) {
+  const auto outside = [&set](const ByteClasses<>& c) { return ~mask_of(c, set); };
+  return take_until(rest, first_of(*rest.line, outside, rest.begin, rest.end), field);
+}
+
+template <class Line>
+bool scan_word(LineText<Line>& rest, LineText<Line>& field) {
+  LineText<Line> word = rest;
   skip_white_space(word);
-  const Mask white = white_space_of(rest.line->classes);
-  if (!take_until(word, first_set(white, word.begin, word.end), field)) return false;
+  const auto white = [](const ByteClasses<>& c) { return white_space_of(c); };
+  if (!take_until(word, first_of(*rest.line, white, word.begin, word.end), field)) return false;
   rest.begin = word.begin;
   return true;
 }
 
-template <class Classifier, class Mask>
-LineText<Classifier, Mask> without_newline(LineText<Classifier, Mask> text) {
+template <class Line>
+LineText<Line> without_newline(LineText<Line> text) {
   if (!text.empty() && text.end == text.line->size) --text.end;
   return text;
 }
 
-template <class Classifier, class Mask>
-bool scan_to_line_end(LineText<Classifier, Mask>& rest, LineText<Classifier, Mask>& field) {
+template <class Line>
+bool scan_to_line_end(LineText<Line>& rest, LineText<Line>& field) {
   // Ends before the LF when the rest reaches it; an empty rest at the line's end then stops
   // before its start, and is refused as an empty run is.
   const std::uint32_t stop = rest.end - (rest.end == rest.line->size ? 1 : 0);
@@ -209,20 +287,21 @@ bool scan_to_line_end(LineText<Classifier, Mask>& rest, LineText<Classifier, Mas
   return take_until(rest, stop, field);
 }
 
-template <class Classifier, class Mask>
-void trim_spaces(LineText<Classifier, Mask>& text) {
+template <class Line>
+void trim_spaces(LineText<Line>& text) {
   if (text.empty()) return;
-  const Mask spaces = text.line->classes.space;
+  const auto spaces = [](const ByteClasses<>& c) { return c.space; };
   // Most fields have no space at either end: then only the length rule is left.
-  if ((((spaces >> text.begin) | (spaces >> (text.end - 1))) & 1) == 0) [[likely]] {
+  if (!is_set(*text.line, spaces, text.begin) && !is_set(*text.line, spaces, text.end - 1))
+      [[likely]] {
     if (text.size() < 2) text.end = text.begin;
     return;
   }
-  const Mask kept = ~spaces;
-  const std::uint32_t begin = first_set(kept, text.begin, text.end);
-  // Past the last byte before the end that is not a space: at `begin` or after it when there is
-  // one from `begin` on, else before the text (or 1, bit 0 standing in for none at all).
-  const std::uint32_t end = highest_set((kept & bits_below<Mask>(text.end)) | 1) + 1;
+  const auto kept = [](const ByteClasses<>& c) { return ~c.space; };
+  const std::uint32_t begin = first_of(*text.line, kept, text.begin, text.end);
+  // Past the last byte before the end that is not a space: after `begin` when there is one from
+  // `begin` on; else at most `begin`.
+  const std::uint32_t end = end_of_last(*text.line, kept, begin, text.end);
   if (end < begin + 2) {
     text.end = text.begin;
     return;

@@ -64,11 +64,6 @@ inline constexpr std::size_t kOutputRoom = 2 * kLineLimit + kRecordRoom;
 inline constexpr std::size_t kClassifiedRecordRoom =
     2 * kLongestClassifiedLine<std::uint64_t> + kRecordRoom;
 
-template <class Classifier, class Mask>
-LineText<Classifier, Mask> whole(const ClassifiedLine<Classifier, Mask>& line) {
-  return LineText<Classifier, Mask>{&line, 0, line.size};
-}
-
 // The line breaks of the window at `bytes`, and its tabs when kClasses names them.
 template <class Classifier, unsigned kClasses>
 [[gnu::always_inline]] inline std::uint64_t line_breaks(const char* bytes) {
@@ -80,12 +75,13 @@ template <class Classifier, unsigned kClasses>
 }
 
 // Hands the long line at `at`, whose first line break is at `end` or, when `end` is zero, lies
-// past its first window, to `take` as a string. False when the fast way does not take the
-// line: not whole in the text, with a line break that does not end it, or longer than the line
-// source hands out whole.
+// past its first `offset` bytes, to `take` as a string. False when the fast way does not take
+// the line: not whole in the text, with a line break that does not end it, or longer than the
+// line source hands out whole.
 template <class Classifier, unsigned kClasses, class Take>
-bool with_long_line(char* at, std::size_t end, const char* text_end, Take&& take) {
-  for (std::size_t offset = kWindowSize; end == 0; offset += kWindowSize) {
+bool with_long_line(char* at, std::size_t end, std::size_t offset, const char* text_end,
+                    Take&& take) {
+  for (; end == 0; offset += kWindowSize) {
     if (offset > kLineLimit || text_end - (at + offset) < static_cast<std::ptrdiff_t>(kReadAhead)) {
       return false;
     }
@@ -93,10 +89,10 @@ bool with_long_line(char* at, std::size_t end, const char* text_end, Take&& take
       end = offset + lowest_set(breaks);
     }
   }
-  // Two windows follow the window the end was found in, or the line's start when the end is
-  // the last bit of its first window: the copies' read-ahead follows the end.
+  // The copies' read-ahead follows an end found here, in a window that two windows follow, but
+  // not always the last byte of a line's second window.
   static_assert(kReadAhead - (kWindowSize - 1) >= kCopyReadAhead);
-  assert(text_end - (at + end) >= static_cast<std::ptrdiff_t>(kCopyReadAhead));
+  if (text_end - (at + end) < static_cast<std::ptrdiff_t>(kCopyReadAhead)) return false;
   const std::size_t end_size = line_end_size(at + end);
   if (end_size == 0 || !is_whole_line(end + 1)) return false;
   // Read as the general way reads it, its CR LF folded in place; left to the general way, it
@@ -108,12 +104,12 @@ bool with_long_line(char* at, std::size_t end, const char* text_end, Take&& take
   return false;
 }
 
-// Classifies the line at `at` in one window, and hands its text and the bytes it takes up to
-// `take`; a longer line goes to `take` as a string. Returns false, with `take` not called, when
-// the fast way does not take the line; else what `take` returns.
+// Classifies the line at `at` in one window, or in two, and hands its text and the bytes it
+// takes up to `take`; a longer line goes to `take` as a string. Returns false, with `take` not
+// called, when the fast way does not take the line; else what `take` returns.
 template <class Classifier, unsigned kClasses, class Take>
 bool with_line(char* at, const char* text_end, Take&& take) {
-  ClassifiedLine<Classifier, std::uint64_t> line{at, classify_bytes<kClasses, Classifier>(at)};
+  ClassifiedLine<Classifier> line{at, classify_bytes<kClasses, Classifier>(at)};
   if ((line.classes.control & bits_below<std::uint64_t>(kLongestClassifiedLine<std::uint64_t>)) !=
       0) [[likely]] {
     const std::uint32_t end = lowest_set(line.classes.control);
@@ -122,8 +118,25 @@ bool with_line(char* at, const char* text_end, Take&& take) {
     line.size = end + 1;
     return take(whole(line), static_cast<std::uint32_t>(end + end_size));
   }
-  return with_long_line<Classifier, kClasses>(
-      at, line.classes.control != 0 ? kLongestClassifiedLine<std::uint64_t> : 0, text_end, take);
+  // The second window lies within the read-ahead of a line's start. Its line breaks come first:
+  // a line that goes on past it does not need its other classes.
+  std::uint32_t end = kLongestClassifiedLine<std::uint64_t>;
+  if (line.classes.control == 0) {
+    const std::uint64_t breaks = line_breaks<Classifier, kClasses>(at + kWindowSize);
+    if ((breaks & bits_below<std::uint64_t>(kLongestWideLine - kWindowSize)) == 0) {
+      return with_long_line<Classifier, kClasses>(at, breaks != 0 ? kLongestWideLine : 0,
+                                                  2 * kWindowSize, text_end, take);
+    }
+    end = kWindowSize + lowest_set(breaks);
+  }
+  WideLine<Classifier> wide{at, line.classes,
+                            classify_bytes<kClasses, Classifier>(at + kWindowSize)};
+  // The copies of its fields may read past the two windows.
+  if (text_end - (at + end) < static_cast<std::ptrdiff_t>(kCopyReadAhead)) return false;
+  const std::size_t end_size = line_end_size(at + end);
+  if (end_size == 0) return false;
+  wide.size = end + 1;
+  return take(whole(wide), static_cast<std::uint32_t>(end + end_size));
 }
 
 // The classes of `classes` for the bytes from `count` on.
@@ -138,13 +151,13 @@ template <class Mask>
 // with_line for the line after `previous`, a line in one window which takes up `consumed`
 // bytes: when it ends within the window of `previous`, its classes are those already there.
 template <class Classifier, unsigned kClasses, class Take>
-bool with_next_line(const ClassifiedLine<Classifier, std::uint64_t>& previous,
-                    std::uint32_t consumed, char* at, const char* text_end, Take&& take) {
+bool with_next_line(const ClassifiedLine<Classifier>& previous, std::uint32_t consumed, char* at,
+                    const char* text_end, Take&& take) {
   if (consumed < kWindowSize) {
     // The bits of the bytes past the window are not known: the line and the bit after it must
     // lie before them.
     const std::uint32_t known = kWindowSize - consumed;
-    ClassifiedLine<Classifier, std::uint64_t> line{at, shifted(previous.classes, consumed)};
+    ClassifiedLine<Classifier> line{at, shifted(previous.classes, consumed)};
     if ((line.classes.control & bits_below<std::uint64_t>(known - 1)) != 0) {
       // As in with_line: kept apart there, since a shared helper cost two instructions a line.
       const std::uint32_t end = lowest_set(line.classes.control);
@@ -196,7 +209,7 @@ inline bool holds_tab(const char* at, const char* text_end, int lines) {
 template <class Text>
 inline constexpr bool kOneWindow = false;
 template <class Classifier>
-inline constexpr bool kOneWindow<LineText<Classifier, std::uint64_t>> = true;
+inline constexpr bool kOneWindow<LineText<ClassifiedLine<Classifier>>> = true;
 
 // Flattened: every call in it is inlined, so that the layouts' rules meet the masks and the
 // constant byte sets they are given, and fold to a few bit operations.
