@@ -7,10 +7,10 @@
 // a line longer than two windows they read as the general way does, without leaving the loop.
 // The fields go to the output in fixed-size copies. The fast way stops at the first line it
 // does not take (a zero byte, a lone CR, a line cut at the limit, a format error, the end of
-// the text read in), which the general way (read_next_record and write_record) then converts. Both ways share every rule:
-// the layouts, the candidate rule and layout B's two lines (reader/layouts.h), the line end
-// (reader/line_source.h) and the output line (output/output_writer.h); the differential tests
-// and the fuzzer show that they agree.
+// the text read in), which the general way (read_next_record and write_record) then converts.
+// Both ways share every rule: the layouts, the candidate rule and layout B's two lines
+// (reader/layouts.h), the line end (reader/line_source.h) and the output line
+// (output/output_writer.h); the differential tests and the fuzzer show that they agree.
 
 #include <cstdint>
 
