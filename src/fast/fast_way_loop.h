@@ -14,6 +14,7 @@
 
 #include "fast/classified_text.h"
 #include "fast/fast_way.h"
+#include "fast/quoted_fields.h"
 #include "output/output_writer.h"
 #include "reader/layouts.h"
 #include "reader/line_source.h"
@@ -292,6 +293,18 @@ template <class Classifier, InputFormat kFormat, bool kTabs>
       }
     } else {
       AreaRecord record;
+      if constexpr ((kFormat == InputFormat::D || kFormat == InputFormat::E) && kOneWindow<Text>) {
+        Text tag, description;
+        if (kFormat == InputFormat::D ? cut_common_line_d(line, tag, description)
+                                      : cut_common_line_e(line, tag, description)) {
+          trimmed_record(tag, description, record);
+          if (!append.template operator()<Text>(record.areatag, record.areadescription, consumed)) {
+            return false;
+          }
+          at += consumed;
+          return true;
+        }
+      }
       switch (read_line<kFormat>(line, record)) {
         case LineEffect::PassedOver:
           ++passed_over;
