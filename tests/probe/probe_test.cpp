@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "probe/probe.h"
 #include "probe/verdict.h"
 #include "run_quillon.h"
@@ -141,6 +146,11 @@ TEST(Probe, DoubtsByKind) {
        "* T1 .. One\n** T2 .. Two\n* linux\tLinux\n* Please ask first.\n",
        Doubt::AsteriskLinePassedOver,
        {1, 3}},
+      {"\"*<tab>TAG\" passed over in F",
+       InputFormat::F,
+       "*\tT1 .. One\n*\tT2\n  T3 .. Three\n",
+       Doubt::AsteriskLinePassedOver,
+       {1, 2}},
       {"a line of prose or code",
        InputFormat::A,
        "The areas below are carried here\nreturn 0;\nLINUX Linux users\nNews of the day\n",
@@ -230,6 +240,8 @@ TEST(Probe, DoubtsByKind) {
       {"a tag in capitals", InputFormat::A, "NEWS of the net, daily.\n", Doubt::TagLikeWord},
       {"numbers in a description", InputFormat::A, "ZONE1 Regions 1, 2, 3\n",
        Doubt::DescriptionColumns},
+      {"a line of 997 bytes and its LF", InputFormat::A,
+       "T1 .. " + std::string(991, 'x') + "\nT2 .. Two\n", Doubt::LongLine},
   };
   for (const auto& c : absent) {
     SCOPED_TRACE(c.name);
@@ -437,6 +449,9 @@ TEST(ProbeCommand, ReportsAndExitCodes) {
   write_file(folder / "broken.lst",
              "AREA.ONE\n First area here\nAREA.TWO\n\tSecond area here\nAREA.THREE\n Third\n");
   write_file(folder / "cr.lst", "T1 .. One\rT2 .. Two\r");
+  write_file(folder / "c.lst", read_file(fs::path(QUILLON_EXAMPLES) / "layout-c.lst"));
+  // A drops the dot of ".NET" that C keeps: their outputs part in line 1.
+  write_file(folder / "c-apart.lst", "T1 .NET talk\nT2   \"Two\"\n");
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -452,6 +467,8 @@ TEST(ProbeCommand, ReportsAndExitCodes) {
       {"quiet, ambiguous", {"-q", "ambiguous.lst"}, 6, "", ""},
       {"quiet, none fits", {"-q", "empty.lst"}, 2, "", ""},
       {"the report", {"a.lst"}, 0, "", "likely layout: A"},
+      {"the same output", {"c.lst"}, 0, "", "likely layout: C (A gives the same output)"},
+      {"an output apart", {"c-apart.lst"}, 0, "", "likely layout: C"},
       {"with doubts", {"comment.lst"}, 4, "", "likely layout: A, but 1 of 3 areas is doubtful"},
       {"broken",
        {"broken.lst"},
@@ -513,6 +530,56 @@ TEST(ProbeCommand, ReportsAndExitCodes) {
   const Outcome help = run_probe(folder, {"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.console.rfind(console_text("Usage: quillon-probe [-q] LIST\n"), 0), 0u);
+#ifndef _WIN32
+  // "-" is standard input, which the report names so.
+  for (const bool quiet : {true, false}) {
+    const int list = open((folder / "comment.lst").c_str(), O_RDONLY);
+    ASSERT_GE(list, 0);
+    const Outcome piped = run_probe(
+        folder, quiet ? std::vector<std::string>{"-q", "-"} : std::vector<std::string>{"-"}, list);
+    close(list);
+    EXPECT_EQ(piped.exit_code, 4) << piped.errors;
+    EXPECT_EQ(quiet ? piped.console : piped.console.substr(0, piped.console.find('\n') + 1),
+              quiet ? "A\n" : "standard input: 3 lines, 8-bit text\n");
+  }
+  // A report that cannot be written is no verdict, whatever the verdict was.
+  for (const char* command : {"quillon-probe -q a.lst", "quillon-probe comment.lst"}) {
+    SCOPED_TRACE(command);
+    const Outcome full = run_shell(folder, std::string(command) + " 2>&1 >/dev/full");
+    EXPECT_EQ(full.exit_code, 1);
+    EXPECT_EQ(full.console, std::string("quillon-probe: cannot write the report: ") +
+                                std::strerror(ENOSPC) + "\n");
+  }
+#endif
+  fs::remove_all(folder);
+}
+
+// The report's first line names how the list's bytes were taken.
+TEST(ProbeCommand, NamesTheEncoding) {
+  const fs::path folder = make_temp_folder();
+  const std::string list = "TAG1\n Desc one\nTAG2\n Two\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* encoding;
+  } cases[] = {
+      {"plain", list, "8-bit text"},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + list, "UTF-8 with a byte-order mark"},
+      {"UTF-16LE with its mark", utf8_to_utf16(list, false), "UTF-16LE with a byte-order mark"},
+      {"UTF-16BE with its mark", utf8_to_utf16(list, true), "UTF-16BE with a byte-order mark"},
+      {"UTF-16LE without", utf8_to_utf16(list, false).substr(2),
+       "UTF-16LE without a byte-order mark"},
+      {"UTF-16BE without", utf8_to_utf16(list, true).substr(2),
+       "UTF-16BE without a byte-order mark"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(folder / "list.lst", c.bytes);
+    const Outcome run = run_probe(folder, {"list.lst"});
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    EXPECT_EQ(run.console.substr(0, run.console.find('\n') + 1),
+              console_text(std::string("list.lst: 4 lines, ") + c.encoding + "\n"));
+  }
   fs::remove_all(folder);
 }
 
