@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "probe/probe.h"
 #include "probe/verdict.h"
 #include "run_quillon.h"
@@ -141,6 +146,11 @@ TEST(Probe, DoubtsByKind) {
        "* T1 .. One\n** T2 .. Two\n* linux\tLinux\n* Please ask first.\n",
        Doubt::AsteriskLinePassedOver,
        {1, 3}},
+      {"\"*<tab>TAG\" passed over in F",
+       InputFormat::F,
+       "*\tT1 .. One\n*\tT2\n  T3 .. Three\n",
+       Doubt::AsteriskLinePassedOver,
+       {1, 2}},
       {"a line of prose or code",
        InputFormat::A,
        "The areas below are carried here\nreturn 0;\nLINUX Linux users\nNews of the day\n",
@@ -230,6 +240,8 @@ TEST(Probe, DoubtsByKind) {
       {"a tag in capitals", InputFormat::A, "NEWS of the net, daily.\n", Doubt::TagLikeWord},
       {"numbers in a description", InputFormat::A, "ZONE1 Regions 1, 2, 3\n",
        Doubt::DescriptionColumns},
+      {"a line of 997 bytes and its LF", InputFormat::A,
+       "T1 .. " + std::string(991, 'x') + "\nT2 .. Two\n", Doubt::LongLine},
   };
   for (const auto& c : absent) {
     SCOPED_TRACE(c.name);
@@ -261,6 +273,19 @@ TEST(Probe, ListsCutByZeroBytesAndControls) {
   EXPECT_EQ(findings.zero_bytes.first[0], 2);
   EXPECT_EQ(findings.control_bytes, 2u);
   EXPECT_EQ(findings.lines, 3);
+  // White space (a tab, VT, FF, a CR) and a colour code are no control bytes; DEL and an escape
+  // that opens no colour code are.
+  const ListFindings spaces = probe_text("T1 .. \t\v\f\r\x1b[1mOne\x1b[0m\nT2 .. \x7f\x1b(B\f\n");
+  EXPECT_EQ(spaces.control_bytes, 2u);
+  EXPECT_EQ(spaces.control_lines, 1);
+  // Only the start of a list is sampled: controls far past it are not counted.
+  std::string clean;
+  while (clean.size() < quillon::kControlSample) clean += "AREA .. Area of the hub\n";
+  std::string list = clean;
+  for (int i = 0; i < 4000; ++i) list += "T .. \x01\x02\x03\n";
+  const ListFindings sampled = probe_text(list);
+  EXPECT_EQ(sampled.control_bytes, 0u);
+  EXPECT_EQ(sampled.sampled_bytes, clean.size());
 }
 
 // A list made of `entries` lines or pairs of lines from `entry`, numbered from 1.
@@ -318,9 +343,14 @@ TEST(Probe, Verdicts) {
       {"doubled quotes", d_list + "\"PASCAL\",\"Pascal \"\"Delphi\"\" and friends\"\n",
        VerdictKind::Doubtful, InputFormat::D},
       {"a wrapped description", b_list + "  and more of it\n", VerdictKind::Doubtful,
-       InputFormat::B},
+       InputFormat::B, InputFormat::None, 0, "but 1 line passed over is doubtful"},
+      {"two wrapped descriptions and a comment", "AREA.0\n ; zero\n  more\n" + b_list + "  more\n",
+       VerdictKind::Doubtful, InputFormat::B, InputFormat::None, 0,
+       "but 1 of 21 areas and 2 lines passed over are doubtful"},
       {"CR line ends", "T1 .. One\rT2 .. Two\rT3 .. Three\r", VerdictKind::Doubtful,
        InputFormat::None, InputFormat::None, 0, "CR alone"},
+      {"CR line ends in half the lines", "T0 .. Zero\nT1 .. One\rT2 .. Two\r",
+       VerdictKind::Doubtful, InputFormat::None, InputFormat::None, 0, "CR alone"},
       // Near misses: the layout, the line, and why it breaks.
       {"B, a description indented by a tab",
        "AREA.ONE\n First area here\nAREA.TWO\n\tSecond area here\nAREA.THREE\n Third area here\n",
@@ -333,6 +363,12 @@ TEST(Probe, Verdicts) {
        InputFormat::B, InputFormat::None, 42, "ends after a tag line"},
       {"D, an unquoted tag", d_list + "LINUX,\"Linux\"\n" + d_list, VerdictKind::Broken,
        InputFormat::D, InputFormat::None, 21, "does not open with a quote"},
+      {"D, two unquoted tags", d_list + "LINUX,\"Linux\"\n" + d_list + "AMIGA,\"Amiga\"\n" + d_list,
+       VerdictKind::Broken, InputFormat::D, InputFormat::None, 21,
+       "does not open with a quote (and 1 more line)"},
+      {"D, three unquoted tags",
+       d_list + "LINUX,\"Linux\"\n" + d_list + "AMIGA,\"Amiga\"\n" + d_list + "OS2,\"OS/2\"\n",
+       VerdictKind::Broken, InputFormat::D, InputFormat::None, 21, "(and 2 more lines)"},
       {"D, a line indented by a tab", "\t\"T0\",\"Zero\"\n" + d_list, VerdictKind::Broken,
        InputFormat::D, InputFormat::None, 1, "indented by a tab"},
       {"A, a rule", a_list + "-------------------\n" + a_list, VerdictKind::Broken, InputFormat::A,
@@ -345,6 +381,11 @@ TEST(Probe, Verdicts) {
       {"no line long enough", "ab\n\ncd\n", VerdictKind::NoneFits, InputFormat::None},
       {"only F converts, and finds no tag", "Hello\nWorld\n", VerdictKind::NoneFits,
        InputFormat::None},
+      // A layout given up is weighed no more, however light its doubts before.
+      {"A given up after two areas", "T1 .. One\nT2 .. Two\n-----\n=====\n+++++\n",
+       VerdictKind::NoneFits, InputFormat::None, InputFormat::None, 0, "finds no tag"},
+      {"half of A's areas doubtful", ";; Areas\nLINUX ..... Linux users\n", VerdictKind::NoneFits,
+       InputFormat::None, InputFormat::None, 0, "no echo list"},
       // Text that is no list.
       {"prose",
        "The hub carries the areas of the net since the spring,\nand we think that the new "
@@ -418,6 +459,23 @@ TEST(Probe, ReadsOnPastABreak) {
   EXPECT_EQ(d.breaks, 1);
   EXPECT_FALSE(d.given_up);
   EXPECT_TRUE(findings.layouts[quillon::layout_index(InputFormat::B)].given_up);
+  // A doubt past the break counts for the whole list, not for the conversion.
+  const ListFindings past = probe_text(list + "\"PASCAL\",\"Pascal \"\"Delphi\"\" and friends\"\n");
+  const quillon::LayoutFindings& after = past.layouts[quillon::layout_index(InputFormat::D)];
+  EXPECT_EQ(after.doubtful, 0);
+  EXPECT_EQ(after.doubtful_records, 1);
+  EXPECT_EQ(after.doubts[static_cast<std::size_t>(Doubt::DoubledQuotes)].count, 0);
+  // Fewer than 16 records: two breaks leave the layout reading, a third gives it up.
+  for (const int breaks : {2, 3}) {
+    SCOPED_TRACE(breaks);
+    std::string broken = repeated(5, "\"T%d\",\"Area %d\"\n");
+    for (int i = 0; i < breaks; ++i)
+      broken += "LINUX,\"Linux\"\n" + repeated(2, "\"U%d\",\"Area %d\"\n");
+    const quillon::LayoutFindings& d2 =
+        probe_text(broken).layouts[quillon::layout_index(InputFormat::D)];
+    EXPECT_EQ(d2.given_up, breaks == 3);
+    EXPECT_EQ(d2.breaks, breaks);
+  }
   // Layout B takes a line that is no description for the next tag line.
   const ListFindings b = probe_text("; comment\nAREA.ONE\n One\nAREA.TWO\n Two\n");
   const quillon::LayoutFindings& found = b.layouts[quillon::layout_index(InputFormat::B)];
@@ -437,6 +495,9 @@ TEST(ProbeCommand, ReportsAndExitCodes) {
   write_file(folder / "broken.lst",
              "AREA.ONE\n First area here\nAREA.TWO\n\tSecond area here\nAREA.THREE\n Third\n");
   write_file(folder / "cr.lst", "T1 .. One\rT2 .. Two\r");
+  write_file(folder / "c.lst", read_file(fs::path(QUILLON_EXAMPLES) / "layout-c.lst"));
+  // A drops the dot of ".NET" that C keeps: their outputs part in line 1.
+  write_file(folder / "c-apart.lst", "T1 .NET talk\nT2   \"Two\"\n");
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -452,7 +513,34 @@ TEST(ProbeCommand, ReportsAndExitCodes) {
       {"quiet, ambiguous", {"-q", "ambiguous.lst"}, 6, "", ""},
       {"quiet, none fits", {"-q", "empty.lst"}, 2, "", ""},
       {"the report", {"a.lst"}, 0, "", "likely layout: A"},
+      {"the same output", {"c.lst"}, 0, "", "likely layout: C (A gives the same output)"},
+      {"an output apart", {"c-apart.lst"}, 0, "", "likely layout: C"},
       {"with doubts", {"comment.lst"}, 4, "", "likely layout: A, but 1 of 3 areas is doubtful"},
+      {"the whole report",
+       {"comment.lst"},
+       4,
+       "comment.lst: 3 lines, 8-bit text\n"
+       "\n"
+       "layout  conversion                  areas  passed over  doubtful\n"
+       "A       converts                        3            0         1\n"
+       "B       format error in line 2          0            0         0\n"
+       "C       converts                        3            0         3\n"
+       "D       format error in line 1          0            0         0\n"
+       "E       format error in line 1          0            0         0\n"
+       "F       converts                        3            0         3\n"
+       "\n"
+       "A: 1 x a tag that holds a space, a quote, a comma, a tab, a colon or a bracket: line 1\n"
+       "A: 1 x a comment turned into an area (;, #, //, --, REM): line 1\n"
+       "A: 1 x a tag without a letter (a number, a date, a marker or a rule): line 1\n"
+       "C: 1 x a tag that holds a space, a quote, a comma, a tab, a colon or a bracket: line 1\n"
+       "C: 1 x a comment turned into an area (;, #, //, --, REM): line 1\n"
+       "C: 1 x a tag without a letter (a number, a date, a marker or a rule): line 1\n"
+       "C: 2 x a description that begins with the separator's dots: lines 2, 3\n"
+       "F: 3 x an empty tag: lines 1, 2, 3\n"
+       "F: 3 x \"Not available\" for a missing description: lines 1, 2, 3\n"
+       "\n"
+       "likely layout: A, but 1 of 3 areas is doubtful\n",
+       "likely layout: A, but 1 of 3 areas is doubtful"},
       {"broken",
        {"broken.lst"},
        5,
@@ -513,6 +601,91 @@ TEST(ProbeCommand, ReportsAndExitCodes) {
   const Outcome help = run_probe(folder, {"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.console.rfind(console_text("Usage: quillon-probe [-q] LIST\n"), 0), 0u);
+  // Five line numbers of a kind at most, then dots for the rest.
+  write_file(folder / "comments.lst", std::string(6, '\n') + ";; Areas\n;; Areas\n" +
+                                          repeated(4, ";; Areas %d of %d\n") +
+                                          repeated(40, "AREA%d ..... Area number %d\n"));
+  const Outcome comments = run_probe(folder, {"comments.lst"});
+  EXPECT_NE(comments.console.find(console_text(
+                "A: 6 x a comment turned into an area (;, #, //, --, REM): lines 7, 8, 9, 10, 11, "
+                "...\n")),
+            std::string::npos)
+      << comments.console;
+#ifndef _WIN32
+  // "-" is standard input, which the report names so.
+  for (const bool quiet : {true, false}) {
+    const int list = open((folder / "comment.lst").c_str(), O_RDONLY);
+    ASSERT_GE(list, 0);
+    const Outcome piped = run_probe(
+        folder, quiet ? std::vector<std::string>{"-q", "-"} : std::vector<std::string>{"-"}, list);
+    close(list);
+    EXPECT_EQ(piped.exit_code, 4) << piped.errors;
+    EXPECT_EQ(quiet ? piped.console : piped.console.substr(0, piped.console.find('\n') + 1),
+              quiet ? "A\n" : "standard input: 3 lines, 8-bit text\n");
+  }
+  // A report that cannot be written is no verdict, whatever the verdict was; nor is a help text.
+  const std::string unwritten =
+      std::string("quillon-probe: cannot write the report: ") + std::strerror(ENOSPC) + "\n";
+  const struct {
+    const char* command;
+    std::string errors;
+  } full_cases[] = {
+      {"quillon-probe -q a.lst", unwritten},
+      {"quillon-probe comment.lst", unwritten},
+      {"quillon-probe --help", ""},
+      {"quillon-probe --version", ""},
+  };
+  for (const auto& c : full_cases) {
+    SCOPED_TRACE(c.command);
+    const Outcome full = run_shell(folder, std::string(c.command) + " 2>&1 >/dev/full");
+    EXPECT_EQ(full.exit_code, 1);
+    EXPECT_EQ(full.console, c.errors);
+  }
+  // A read that fails is told with its reason: standard input open for writing alone, and a
+  // file the system cannot read from its start.
+  const struct {
+    const char* command;
+    std::string errors;
+  } unread[] = {
+      {"quillon-probe - 0>written", "standard input: " + std::string(std::strerror(EBADF))},
+      {"quillon-probe /proc/self/mem", "/proc/self/mem: " + std::string(std::strerror(EIO))},
+  };
+  for (const auto& c : unread) {
+    SCOPED_TRACE(c.command);
+    const Outcome failed = run_shell(folder, std::string(c.command) + " 2>&1");
+    EXPECT_EQ(failed.exit_code, 3);
+    EXPECT_EQ(failed.console, "quillon-probe: cannot read " + c.errors + "\n");
+  }
+#endif
+  fs::remove_all(folder);
+}
+
+// The report's first line names how the list's bytes were taken.
+TEST(ProbeCommand, NamesTheEncoding) {
+  const fs::path folder = make_temp_folder();
+  const std::string list = "TAG1\n Desc one\nTAG2\n Two\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* encoding;
+  } cases[] = {
+      {"plain", list, "8-bit text"},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + list, "UTF-8 with a byte-order mark"},
+      {"UTF-16LE with its mark", utf8_to_utf16(list, false), "UTF-16LE with a byte-order mark"},
+      {"UTF-16BE with its mark", utf8_to_utf16(list, true), "UTF-16BE with a byte-order mark"},
+      {"UTF-16LE without", utf8_to_utf16(list, false).substr(2),
+       "UTF-16LE without a byte-order mark"},
+      {"UTF-16BE without", utf8_to_utf16(list, true).substr(2),
+       "UTF-16BE without a byte-order mark"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(folder / "list.lst", c.bytes);
+    const Outcome run = run_probe(folder, {"list.lst"});
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    EXPECT_EQ(run.console.substr(0, run.console.find('\n') + 1),
+              console_text(std::string("list.lst: 4 lines, ") + c.encoding + "\n"));
+  }
   fs::remove_all(folder);
 }
 
