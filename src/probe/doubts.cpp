@@ -377,26 +377,27 @@ std::string_view doubt_text(Doubt doubt) {
   return "";
 }
 
-DoubtSet record_doubts(InputFormat format, const AreaRecord& record, std::string_view line,
-                       std::uint8_t classes, DoubtSet fields, bool first) {
+template <InputFormat kFormat>
+DoubtSet record_doubts(const AreaRecord& record, std::string_view line, std::uint8_t classes,
+                       DoubtSet fields, bool first) {
   DoubtSet doubts = fields;
   // Layouts C and B keep the quotes around a description: they are its own. Only layout C reads
   // the lines of layout A with the dots of its separator.
-  if (format == InputFormat::C || format == InputFormat::B) {
+  if (kFormat == InputFormat::C || kFormat == InputFormat::B) {
     doubts &= ~doubt_bit(Doubt::DescriptionQuoted);
   }
-  if (format != InputFormat::C) doubts &= ~doubt_bit(Doubt::DescriptionDots);
+  if (kFormat != InputFormat::C) doubts &= ~doubt_bit(Doubt::DescriptionDots);
   // Layout A's separator with nothing after it, which layout C takes for a description.
   if ((doubts & doubt_bit(Doubt::DescriptionDots)) != 0 &&
       !holds_letter_or_digit(record.areadescription)) {
     doubts |= doubt_bit(Doubt::DescriptionEmptied);
   }
   // Doubled quotes cut a field only in the quoted layouts.
-  if (format != InputFormat::D && format != InputFormat::E) {
+  if (kFormat != InputFormat::D && kFormat != InputFormat::E) {
     doubts &= ~doubt_bit(Doubt::DoubledQuotes);
   }
   // A tag in quotes is no comment.
-  if (format == InputFormat::D || format == InputFormat::E) {
+  if (kFormat == InputFormat::D || kFormat == InputFormat::E) {
     doubts &= ~doubt_bit(Doubt::TagLikeComment);
   }
   if ((classes & kCarriageReturn) != 0) doubts |= doubt_bit(Doubt::CarriageReturn);
@@ -405,20 +406,20 @@ DoubtSet record_doubts(InputFormat format, const AreaRecord& record, std::string
   if (first && is_heading(tag, description)) doubts |= doubt_bit(Doubt::HeaderRow);
   // An empty description where the line goes on with words after the tag: they are lost.
   if ((doubts & doubt_bit(Doubt::EmptyDescription)) != 0 &&
-      holds_letter_or_digit(format == InputFormat::B ? line : after_field(line, tag))) {
+      holds_letter_or_digit(kFormat == InputFormat::B ? line : after_field(line, tag))) {
     doubts = (doubts & ~doubt_bit(Doubt::EmptyDescription)) | doubt_bit(Doubt::DescriptionEmptied);
   }
-  switch (format) {
+  switch (kFormat) {
     case InputFormat::D:
     case InputFormat::E:
       // A word between quotes is a tag; its line holds what the doubts of a tag in a line do
       // not see.
       doubts &= ~doubt_bit(Doubt::TagLikeWord);
-      if (format == InputFormat::D && !description.empty()) {
+      if (kFormat == InputFormat::D && !description.empty()) {
         doubts |= quoted_field_doubts(line, description);
       }
       // Layout E's tag closed by doubled quotes; those in its description are found with it.
-      if (format == InputFormat::E && !tag.empty()) {
+      if (kFormat == InputFormat::E && !tag.empty()) {
         const std::string_view after = after_field(line, tag);
         const std::size_t quote = std::min(after.find_first_not_of(' '), after.size());
         if (after.substr(quote).starts_with("\"\"")) doubts |= doubt_bit(Doubt::DoubledQuotes);
@@ -439,6 +440,39 @@ DoubtSet record_doubts(InputFormat format, const AreaRecord& record, std::string
       break;
   }
   return doubts;
+}
+
+template DoubtSet record_doubts<InputFormat::A>(const AreaRecord&, std::string_view, std::uint8_t,
+                                                DoubtSet, bool);
+template DoubtSet record_doubts<InputFormat::B>(const AreaRecord&, std::string_view, std::uint8_t,
+                                                DoubtSet, bool);
+template DoubtSet record_doubts<InputFormat::C>(const AreaRecord&, std::string_view, std::uint8_t,
+                                                DoubtSet, bool);
+template DoubtSet record_doubts<InputFormat::D>(const AreaRecord&, std::string_view, std::uint8_t,
+                                                DoubtSet, bool);
+template DoubtSet record_doubts<InputFormat::E>(const AreaRecord&, std::string_view, std::uint8_t,
+                                                DoubtSet, bool);
+template DoubtSet record_doubts<InputFormat::F>(const AreaRecord&, std::string_view, std::uint8_t,
+                                                DoubtSet, bool);
+
+DoubtSet record_doubts(InputFormat format, const AreaRecord& record, std::string_view line,
+                       std::uint8_t classes, DoubtSet fields, bool first) {
+  switch (format) {
+    case InputFormat::A:
+      return record_doubts<InputFormat::A>(record, line, classes, fields, first);
+    case InputFormat::B:
+      return record_doubts<InputFormat::B>(record, line, classes, fields, first);
+    case InputFormat::C:
+      return record_doubts<InputFormat::C>(record, line, classes, fields, first);
+    case InputFormat::D:
+      return record_doubts<InputFormat::D>(record, line, classes, fields, first);
+    case InputFormat::E:
+      return record_doubts<InputFormat::E>(record, line, classes, fields, first);
+    case InputFormat::F:
+    case InputFormat::None:
+      break;
+  }
+  return record_doubts<InputFormat::F>(record, line, classes, fields, first);
 }
 
 DoubtSet passed_over_doubts(InputFormat format, std::string_view line, bool after_record) {
