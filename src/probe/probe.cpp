@@ -103,10 +103,11 @@ struct Line {
 // The records the layouts made of a line so far, and the doubts about their fields: layouts
 // that cut the very same field from the line share what the field alone tells.
 struct LineRecords {
-  std::array<std::size_t, kLayoutCount> layouts;  // by index, in the order of kLayouts
   std::array<const AreaRecord*, kLayoutCount> records;
   std::array<DoubtSet, kLayoutCount> tag_doubts, description_doubts;
   std::size_t count = 0;
+  /// The one-line layouts among them (bit N for kLayouts[N]) that still convert.
+  unsigned converting = 0;
 };
 
 // Notes the record that layout kFormat made of the line, and its doubts.
@@ -114,8 +115,9 @@ template <InputFormat kFormat>
 void note_record(const Probe& probe, LayoutFindings& found, const Line& line, LineRecords& made) {
   const AreaRecord& record = probe.reader.record;
   const std::size_t m = made.count++;
-  made.layouts[m] = layout_index(kFormat);
   made.records[m] = &record;
+  if (kFormat != InputFormat::B && converting(found))
+    made.converting |= 1u << layout_index(kFormat);
   // Layout F's record of a line it finds no tag in, as it makes of most lines of a list in
   // another layout, says all there is to say of it.
   if constexpr (kFormat == InputFormat::F) {
@@ -301,14 +303,14 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
 
     // Two one-line layouts that both convert and make a record of this line have the same
     // output only if they make the same record of it; the first record where they part is kept.
-    for (std::size_t m = 0; m < made.count; ++m) {
-      const std::size_t i = made.layouts[m];
-      if (kLayouts[i] == InputFormat::B || !converting(findings.layouts[i])) continue;
+    // Only pairs whose outputs are the same so far are compared.
+    for (unsigned mine_left = made.converting; mine_left != 0; mine_left &= mine_left - 1) {
+      const auto i = static_cast<std::size_t>(std::countr_zero(mine_left));
       const AreaRecord& mine = probes[i].reader.record;
-      for (std::size_t n = m + 1; n < made.count; ++n) {
-        const std::size_t j = made.layouts[n];
-        if (kLayouts[j] == InputFormat::B || !converting(findings.layouts[j])) continue;
-        if ((findings.same_output[i] & (1 << j)) == 0) continue;
+      const unsigned later = ~((2u << i) - 1);
+      for (unsigned theirs_left = findings.same_output[i] & made.converting & later;
+           theirs_left != 0; theirs_left &= theirs_left - 1) {
+        const auto j = static_cast<std::size_t>(std::countr_zero(theirs_left));
         const AreaRecord& theirs = probes[j].reader.record;
         if (!same_text(mine.areatag, theirs.areatag) ||
             !same_text(mine.areadescription, theirs.areadescription)) {
