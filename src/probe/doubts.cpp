@@ -56,14 +56,19 @@ struct WordClasses {
   std::uint8_t all = 0xFF;
 };
 
-WordClasses classes_of(std::string_view word) {
-  WordClasses classes;
-  for (const char byte : word) {
-    const std::uint8_t of_byte = kTagClasses[static_cast<unsigned char>(byte)];
-    classes.any |= of_byte;
-    classes.all &= of_byte;
+// Each byte's classes, and those it lacks above them: one OR a byte finds both.
+constexpr std::array<std::uint16_t, 256> kClassesAndLacks = [] {
+  std::array<std::uint16_t, 256> both{};
+  for (std::size_t byte = 0; byte < both.size(); ++byte) {
+    both[byte] = static_cast<std::uint16_t>(kTagClasses[byte] | (~kTagClasses[byte] & 0xFF) << 8);
   }
-  return classes;
+  return both;
+}();
+
+WordClasses classes_of(std::string_view word) {
+  unsigned both = 0;
+  for (const char byte : word) both |= kClassesAndLacks[static_cast<unsigned char>(byte)];
+  return {static_cast<std::uint8_t>(both), static_cast<std::uint8_t>(~(both >> 8))};
 }
 
 // Whether a word is of letters alone, not all in capitals.
