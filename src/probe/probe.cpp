@@ -116,8 +116,9 @@ void note_record(const Probe& probe, LayoutFindings& found, const Line& line, Li
   const AreaRecord& record = probe.reader.record;
   const std::size_t m = made.count++;
   made.records[m] = &record;
-  if (kFormat != InputFormat::B && converting(found))
+  if (kFormat != InputFormat::B && converting(found)) {
     made.converting |= 1u << layout_index(kFormat);
+  }
   // Layout F's record of a line it finds no tag in, as it makes of most lines of a list in
   // another layout, says all there is to say of it.
   if constexpr (kFormat == InputFormat::F) {
@@ -209,6 +210,14 @@ void read_in(Probe& probe, LayoutFindings& found, const Line& line, LineRecords&
   probe.after_record = effect == LineEffect::Record;
 }
 
+// Reads the line in each layout that has not given up, in the order of kLayouts, each with code
+// built for it.
+template <std::size_t... kIndex>
+void read_in_each(std::array<Probe, kLayoutCount>& probes, ListFindings& findings, const Line& line,
+                  LineRecords& made, std::index_sequence<kIndex...>) {
+  (read_in<kLayouts[kIndex]>(probes[kIndex], findings.layouts[kIndex], line, made), ...);
+}
+
 }  // namespace
 
 void add_line(FoundLines& found, std::int64_t line_number) {
@@ -294,12 +303,8 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
     line.piece = cut || previous_cut;
     previous_cut = cut;
 
-    // Each layout in turn, in the order of kLayouts, each in a loop of its own.
     LineRecords made;
-    [&]<std::size_t... kIndex>(std::index_sequence<kIndex...>) {
-      (read_in<kLayouts[kIndex]>(probes[kIndex], findings.layouts[kIndex], line, made), ...);
-    }
-    (std::make_index_sequence<kLayoutCount>());
+    read_in_each(probes, findings, line, made, std::make_index_sequence<kLayoutCount>());
 
     // Two one-line layouts that both convert and make a record of this line have the same
     // output only if they make the same record of it; the first record where they part is kept.

@@ -17,17 +17,17 @@ InputFormat select_format(std::string_view argument) {
 LineEffect take_line(LayoutReader& layout, std::string_view line) {
   switch (layout.format) {
     case InputFormat::A:
-      return take_line_in<InputFormat::A>(layout, line);
+      return read_line<InputFormat::A>(line, layout.record);
     case InputFormat::B:
-      return take_line_in<InputFormat::B>(layout, line);
+      return take_line_b(layout, line);
     case InputFormat::C:
-      return take_line_in<InputFormat::C>(layout, line);
+      return read_line<InputFormat::C>(line, layout.record);
     case InputFormat::D:
-      return take_line_in<InputFormat::D>(layout, line);
+      return read_line<InputFormat::D>(line, layout.record);
     case InputFormat::E:
-      return take_line_in<InputFormat::E>(layout, line);
+      return read_line<InputFormat::E>(line, layout.record);
     case InputFormat::F:
-      return take_line_in<InputFormat::F>(layout, line);
+      return read_line<InputFormat::F>(line, layout.record);
     case InputFormat::None:
       break;
   }
