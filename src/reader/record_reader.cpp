@@ -19,7 +19,7 @@ LineEffect take_line(LayoutReader& layout, std::string_view line) {
     case InputFormat::A:
       return read_line<InputFormat::A>(line, layout.record);
     case InputFormat::B:
-      return take_line_b(layout, line);
+      return take_line_in<InputFormat::B>(layout, line);
     case InputFormat::C:
       return read_line<InputFormat::C>(line, layout.record);
     case InputFormat::D:
