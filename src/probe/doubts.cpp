@@ -25,11 +25,6 @@ bool holds(std::string_view text, char byte) {
   return text.find(byte) != std::string_view::npos;
 }
 
-bool holds_letter_or_digit(std::string_view text) {
-  return std::any_of(text.begin(), text.end(),
-                     [](char c) { return is_letter_or_digit(static_cast<unsigned char>(c)); });
-}
-
 // The classes of a tag's bytes, one bit a class, looked up a byte at a time: tags are short,
 // and one pass finds them all. Punctuation here is what no area tag holds but prose, code,
 // mail headers and other columns do.
@@ -49,10 +44,36 @@ constexpr std::array<std::uint8_t, 256> kTagClasses = [] {
   return classes;
 }();
 
-std::uint8_t classes_of(std::string_view text) {
-  std::uint8_t classes = 0;
-  for (const char byte : text) classes |= kTagClasses[static_cast<unsigned char>(byte)];
-  return classes;
+bool holds_letter_or_digit(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    return (kTagClasses[static_cast<unsigned char>(c)] & kLetterOrDigit) != 0;
+  });
+}
+
+// The classes of a word's bytes: those of any byte, and those of every byte.
+struct WordClasses {
+  std::uint8_t any = 0;
+  std::uint8_t all = 0xFF;
+};
+
+// Each byte's classes, and those it lacks above them: one OR a byte finds both.
+constexpr std::array<std::uint16_t, 256> kClassesAndLacks = [] {
+  std::array<std::uint16_t, 256> both{};
+  for (std::size_t byte = 0; byte < both.size(); ++byte) {
+    both[byte] = static_cast<std::uint16_t>(kTagClasses[byte] | (~kTagClasses[byte] & 0xFF) << 8);
+  }
+  return both;
+}();
+
+WordClasses classes_of(std::string_view word) {
+  unsigned both = 0;
+  for (const char byte : word) both |= kClassesAndLacks[static_cast<unsigned char>(byte)];
+  return {static_cast<std::uint8_t>(both), static_cast<std::uint8_t>(~(both >> 8))};
+}
+
+// Whether a word is of letters alone, not all in capitals.
+bool is_word_in_lower_case(WordClasses classes) {
+  return (classes.all & kLetter) != 0 && (classes.any & kLowerCase) != 0;
 }
 
 bool equals_ignoring_case(std::string_view text, std::string_view lower) {
@@ -134,22 +155,14 @@ bool is_common_word(std::string_view word) {
   return false;
 }
 
-// Whether a word, and the text after it, read as prose or code: a word of letters alone, not
-// all in capitals, one space, then text; and either the word a common one, or the text a
-// sentence: ending as one does, or long.
-bool reads_as_words(std::string_view word, std::string_view after) {
+// Whether a word of `classes`, and the text after it, read as prose or code: a word of letters
+// alone, not all in capitals, one space, then text; and either the word a common one, or the
+// text a sentence: ending as one does, or long.
+bool reads_as_words(std::string_view word, WordClasses classes, std::string_view after) {
   if (word.empty() || word.size() > 24 || after.size() < 2 || after[0] != ' ' || after[1] == ' ' ||
-      after[1] == '.' || after[1] == '\t' ||
-      (kTagClasses[static_cast<unsigned char>(word.front())] & kLetter) == 0) {
+      after[1] == '.' || after[1] == '\t' || !is_word_in_lower_case(classes)) {
     return false;
   }
-  std::uint8_t all = kLetter, any = 0;
-  for (const char byte : word) {
-    const std::uint8_t classes = kTagClasses[static_cast<unsigned char>(byte)];
-    all &= classes;
-    any |= classes;
-  }
-  if ((all & kLetter) == 0 || (any & kLowerCase) == 0) return false;
   std::string_view rest = without_newline(after);
   while (rest.size() > 1 && rest.back() == ' ') rest.remove_suffix(1);
   const char last = rest.back();
@@ -161,10 +174,14 @@ bool reads_as_words(std::string_view word, std::string_view after) {
   // then nine or more.
   const bool lower_case = is_lower(word.front());
   const bool title_case = !lower_case && word.size() >= 2 && is_lower(word[1]);
-  const std::ptrdiff_t words = lower_case ? 9 : 8;
-  // So many words take twice as many bytes at least.
-  return (lower_case || title_case) && rest.size() >= 2 * static_cast<std::size_t>(words) &&
-         std::count(rest.begin(), rest.end(), ' ') >= words;
+  const std::size_t words = lower_case ? 9 : 8;
+  // So many words take twice as many bytes at least. The spaces are counted as far as needed.
+  if (!(lower_case || title_case) || rest.size() < 2 * words) return false;
+  std::size_t spaces = 0;
+  for (const char byte : rest) {
+    if (byte == ' ' && ++spaces == words) return true;
+  }
+  return false;
 }
 
 // Whether a word could be an area's tag, and not a word of a sentence: letters with a
@@ -173,13 +190,7 @@ bool reads_as_words(std::string_view word, std::string_view after) {
 bool could_be_tag(std::string_view word, std::string_view after) {
   if (after.starts_with("\t") || after.starts_with("  ") || after.starts_with(" .")) return true;
   while (!word.empty() && holds(".,;:!?", word.back())) word.remove_suffix(1);
-  std::uint8_t all = kLetter, any = 0;
-  for (const char byte : word) {
-    const std::uint8_t classes = kTagClasses[static_cast<unsigned char>(byte)];
-    all &= classes;
-    any |= classes;
-  }
-  return word.empty() || (all & kLetter) == 0 || (any & kLowerCase) == 0;
+  return word.empty() || !is_word_in_lower_case(classes_of(word));
 }
 
 // Fields of another list: commas with no space after them, two or more; or two commas or more
@@ -277,12 +288,12 @@ std::uint8_t line_classes(std::string_view line) {
 
 DoubtSet tag_doubts(std::string_view tag, std::string_view after) {
   if (tag.empty()) return doubt_bit(Doubt::EmptyTag);
-  DoubtSet doubts = reads_as_words(tag, after) ? doubt_bit(Doubt::TagLikeWord) : 0;
-  const std::uint8_t classes = classes_of(tag);
+  const WordClasses classes = classes_of(tag);
+  DoubtSet doubts = reads_as_words(tag, classes, after) ? doubt_bit(Doubt::TagLikeWord) : 0;
   // Only a tag between quotes (D, E) can hold a space. A tag holds a letter: one of digits and
   // marks alone is a number, a date or a rule.
-  if ((classes & kTagPunctuation) != 0) doubts |= doubt_bit(Doubt::TagPunctuation);
-  if ((classes & kLetter) == 0) doubts |= doubt_bit(Doubt::TagWithoutLetters);
+  if ((classes.any & kTagPunctuation) != 0) doubts |= doubt_bit(Doubt::TagPunctuation);
+  if ((classes.any & kLetter) == 0) doubts |= doubt_bit(Doubt::TagWithoutLetters);
   if (tag.front() == ';' || tag.front() == '#' || tag.starts_with("//") || tag.starts_with("--") ||
       equals_ignoring_case(tag, "rem")) {
     doubts |= doubt_bit(Doubt::TagLikeComment);
@@ -377,26 +388,27 @@ std::string_view doubt_text(Doubt doubt) {
   return "";
 }
 
-DoubtSet record_doubts(InputFormat format, const AreaRecord& record, std::string_view line,
-                       std::uint8_t classes, DoubtSet fields, bool first) {
+template <InputFormat kFormat>
+DoubtSet record_doubts(const AreaRecord& record, std::string_view line, std::uint8_t classes,
+                       DoubtSet fields, bool first) {
   DoubtSet doubts = fields;
   // Layouts C and B keep the quotes around a description: they are its own. Only layout C reads
   // the lines of layout A with the dots of its separator.
-  if (format == InputFormat::C || format == InputFormat::B) {
+  if (kFormat == InputFormat::C || kFormat == InputFormat::B) {
     doubts &= ~doubt_bit(Doubt::DescriptionQuoted);
   }
-  if (format != InputFormat::C) doubts &= ~doubt_bit(Doubt::DescriptionDots);
+  if (kFormat != InputFormat::C) doubts &= ~doubt_bit(Doubt::DescriptionDots);
   // Layout A's separator with nothing after it, which layout C takes for a description.
   if ((doubts & doubt_bit(Doubt::DescriptionDots)) != 0 &&
       !holds_letter_or_digit(record.areadescription)) {
     doubts |= doubt_bit(Doubt::DescriptionEmptied);
   }
   // Doubled quotes cut a field only in the quoted layouts.
-  if (format != InputFormat::D && format != InputFormat::E) {
+  if (kFormat != InputFormat::D && kFormat != InputFormat::E) {
     doubts &= ~doubt_bit(Doubt::DoubledQuotes);
   }
   // A tag in quotes is no comment.
-  if (format == InputFormat::D || format == InputFormat::E) {
+  if (kFormat == InputFormat::D || kFormat == InputFormat::E) {
     doubts &= ~doubt_bit(Doubt::TagLikeComment);
   }
   if ((classes & kCarriageReturn) != 0) doubts |= doubt_bit(Doubt::CarriageReturn);
@@ -405,20 +417,20 @@ DoubtSet record_doubts(InputFormat format, const AreaRecord& record, std::string
   if (first && is_heading(tag, description)) doubts |= doubt_bit(Doubt::HeaderRow);
   // An empty description where the line goes on with words after the tag: they are lost.
   if ((doubts & doubt_bit(Doubt::EmptyDescription)) != 0 &&
-      holds_letter_or_digit(format == InputFormat::B ? line : after_field(line, tag))) {
+      holds_letter_or_digit(kFormat == InputFormat::B ? line : after_field(line, tag))) {
     doubts = (doubts & ~doubt_bit(Doubt::EmptyDescription)) | doubt_bit(Doubt::DescriptionEmptied);
   }
-  switch (format) {
+  switch (kFormat) {
     case InputFormat::D:
     case InputFormat::E:
       // A word between quotes is a tag; its line holds what the doubts of a tag in a line do
       // not see.
       doubts &= ~doubt_bit(Doubt::TagLikeWord);
-      if (format == InputFormat::D && !description.empty()) {
+      if (kFormat == InputFormat::D && !description.empty()) {
         doubts |= quoted_field_doubts(line, description);
       }
       // Layout E's tag closed by doubled quotes; those in its description are found with it.
-      if (format == InputFormat::E && !tag.empty()) {
+      if (kFormat == InputFormat::E && !tag.empty()) {
         const std::string_view after = after_field(line, tag);
         const std::size_t quote = std::min(after.find_first_not_of(' '), after.size());
         if (after.substr(quote).starts_with("\"\"")) doubts |= doubt_bit(Doubt::DoubledQuotes);
@@ -439,6 +451,39 @@ DoubtSet record_doubts(InputFormat format, const AreaRecord& record, std::string
       break;
   }
   return doubts;
+}
+
+template DoubtSet record_doubts<InputFormat::A>(const AreaRecord&, std::string_view, std::uint8_t,
+                                                DoubtSet, bool);
+template DoubtSet record_doubts<InputFormat::B>(const AreaRecord&, std::string_view, std::uint8_t,
+                                                DoubtSet, bool);
+template DoubtSet record_doubts<InputFormat::C>(const AreaRecord&, std::string_view, std::uint8_t,
+                                                DoubtSet, bool);
+template DoubtSet record_doubts<InputFormat::D>(const AreaRecord&, std::string_view, std::uint8_t,
+                                                DoubtSet, bool);
+template DoubtSet record_doubts<InputFormat::E>(const AreaRecord&, std::string_view, std::uint8_t,
+                                                DoubtSet, bool);
+template DoubtSet record_doubts<InputFormat::F>(const AreaRecord&, std::string_view, std::uint8_t,
+                                                DoubtSet, bool);
+
+DoubtSet record_doubts(InputFormat format, const AreaRecord& record, std::string_view line,
+                       std::uint8_t classes, DoubtSet fields, bool first) {
+  switch (format) {
+    case InputFormat::A:
+      return record_doubts<InputFormat::A>(record, line, classes, fields, first);
+    case InputFormat::B:
+      return record_doubts<InputFormat::B>(record, line, classes, fields, first);
+    case InputFormat::C:
+      return record_doubts<InputFormat::C>(record, line, classes, fields, first);
+    case InputFormat::D:
+      return record_doubts<InputFormat::D>(record, line, classes, fields, first);
+    case InputFormat::E:
+      return record_doubts<InputFormat::E>(record, line, classes, fields, first);
+    case InputFormat::F:
+    case InputFormat::None:
+      break;
+  }
+  return record_doubts<InputFormat::F>(record, line, classes, fields, first);
 }
 
 DoubtSet passed_over_doubts(InputFormat format, std::string_view line, bool after_record) {
@@ -469,9 +514,12 @@ DoubtSet tag_line_doubts(std::string_view line, std::size_t tag_size, std::uint8
   DoubtSet doubts = (classes & kCarriageReturn) != 0 ? doubt_bit(Doubt::CarriageReturn) : 0;
   std::size_t start = 0;
   while (start < line.size() && is_white_space(line[start])) ++start;
-  if (start + tag_size < line.size() &&
-      reads_as_words(line.substr(start, tag_size), line.substr(start + tag_size))) {
-    doubts |= doubt_bit(Doubt::TagLikeWord);
+  // Most tag lines end with the tag; words after it take two bytes at least.
+  if (start + tag_size + 2 <= line.size()) {
+    const std::string_view tag = line.substr(start, tag_size);
+    if (reads_as_words(tag, classes_of(tag), line.substr(start + tag_size))) {
+      doubts |= doubt_bit(Doubt::TagLikeWord);
+    }
   }
   return doubts;
 }

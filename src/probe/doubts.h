@@ -117,6 +117,10 @@ std::string_view after_field(std::string_view line, std::string_view field);
 /// record.
 DoubtSet record_doubts(InputFormat format, const AreaRecord& record, std::string_view line,
                        std::uint8_t classes, DoubtSet fields, bool first);
+/// The same, for a layout chosen when the program is built (A to F).
+template <InputFormat kFormat>
+DoubtSet record_doubts(const AreaRecord& record, std::string_view line, std::uint8_t classes,
+                       DoubtSet fields, bool first);
 
 /// The doubts about a line that `format` passed over; `after_record` when the line before it
 /// completed a record.

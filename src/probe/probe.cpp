@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <string>
+#include <utility>
 
 #include "reader/layouts.h"
 #include "reader/patterns.h"
@@ -91,6 +92,132 @@ bool too_broken(const LayoutFindings& found) {
   return found.breaks > 2 + found.records / 16;
 }
 
+// A line of the list, and what all the layouts' doubts about it look at.
+struct Line {
+  std::string_view text;
+  std::int64_t number = 0;
+  std::uint8_t classes = 0;
+  bool piece = false;  // a piece of a line over the limit
+};
+
+// The records the layouts made of a line so far, and the doubts about their fields: layouts
+// that cut the very same field from the line share what the field alone tells.
+struct LineRecords {
+  std::array<const AreaRecord*, kLayoutCount> records;
+  std::array<DoubtSet, kLayoutCount> tag_doubts, description_doubts;
+  std::size_t count = 0;
+  /// The one-line layouts among them (bit N for kLayouts[N]) that still convert.
+  unsigned converting = 0;
+};
+
+// Notes the record that layout kFormat made of the line, and its doubts.
+template <InputFormat kFormat>
+void note_record(const Probe& probe, LayoutFindings& found, const Line& line, LineRecords& made) {
+  const AreaRecord& record = probe.reader.record;
+  const std::size_t m = made.count++;
+  made.records[m] = &record;
+  if (kFormat != InputFormat::B && converting(found)) {
+    made.converting |= 1u << layout_index(kFormat);
+  }
+  // Layout F's record of a line it finds no tag in, as it makes of most lines of a list in
+  // another layout, says all there is to say of it.
+  if constexpr (kFormat == InputFormat::F) {
+    if (record.areatag.empty() && record.areadescription.data() == kNoDescription.data() &&
+        found.records > 0) {
+      ++found.records;
+      if (converting(found)) ++found.areas;
+      note_doubts(
+          found,
+          kNoTagNorDescription | (line.piece ? doubt_bit(Doubt::LongLine) : 0) |
+              ((line.classes & kCarriageReturn) != 0 ? doubt_bit(Doubt::CarriageReturn) : 0),
+          line.number, true);
+      return;
+    }
+  }
+  bool tag_known = false, description_known = false;
+  for (std::size_t n = 0; n < m; ++n) {
+    if (!tag_known && same_view(record.areatag, made.records[n]->areatag)) {
+      made.tag_doubts[m] = made.tag_doubts[n];
+      tag_known = true;
+    }
+    if (!description_known && same_view(record.areadescription, made.records[n]->areadescription)) {
+      made.description_doubts[m] = made.description_doubts[n];
+      description_known = true;
+    }
+  }
+  if (!tag_known) {
+    // Layout B's tag stands in the line before, whose doubts it has brought.
+    made.tag_doubts[m] = tag_doubts(record.areatag, kFormat == InputFormat::B
+                                                        ? std::string_view()
+                                                        : after_field(line.text, record.areatag));
+  }
+  if (!description_known) {
+    made.description_doubts[m] = description_doubts(record.areadescription, line.classes);
+  }
+  DoubtSet doubts =
+      record_doubts<kFormat>(record, line.text, line.classes,
+                             made.tag_doubts[m] | made.description_doubts[m], found.records == 0);
+  if constexpr (kFormat == InputFormat::B) doubts |= probe.tag_line;
+  if (line.piece) doubts |= doubt_bit(Doubt::LongLine);
+  if (found.records == 0) found.first_record = output_line(record);
+  ++found.records;
+  if (converting(found)) ++found.areas;
+  note_doubts(found, doubts, line.number, true);
+}
+
+// Reads the line in layout kFormat, while the layout has not given up, and notes what it is.
+template <InputFormat kFormat>
+void read_in(Probe& probe, LayoutFindings& found, const Line& line, LineRecords& made) {
+  if (!probe.running) return;
+  LineEffect effect = take_line_in<kFormat>(probe.reader, line.text);
+  if (effect == LineEffect::FormatError) {
+    note_break(found, line.number, break_reason(kFormat, line.text));
+    if (too_broken(found)) {
+      probe.running = false;
+      found.given_up = true;
+      return;
+    }
+    // Reading on, a layout passes over the line that broke it; but layout B takes a line
+    // that is no description for a tag line, as the next tag may well be.
+    effect = LineEffect::PassedOver;
+    if constexpr (kFormat == InputFormat::B) {
+      if (!line.text.empty() && !is_white_space(line.text.front())) {
+        effect = take_line_in<kFormat>(probe.reader, line.text);
+      }
+    }
+    if (effect == LineEffect::PassedOver) {
+      probe.after_record = false;
+      return;
+    }
+  }
+  switch (effect) {
+    case LineEffect::PassedOver:
+      if (converting(found)) ++found.passed_over;
+      note_doubts(found, passed_over_doubts(kFormat, line.text, probe.after_record), line.number,
+                  false);
+      break;
+    case LineEffect::TagLine:
+      probe.tag_line =
+          tag_line_doubts(line.text, probe.reader.record.areatag.size(), line.classes) |
+          (line.piece ? doubt_bit(Doubt::LongLine) : 0);
+      break;
+    case LineEffect::Record:
+      note_record<kFormat>(probe, found, line, made);
+      break;
+    case LineEffect::FormatError:
+      break;
+  }
+  probe.after_record = effect == LineEffect::Record;
+}
+
+// Reads the line in each layout that has not given up, in the order of kLayouts, each with code
+// built for it.
+template <std::size_t... kIndex>
+void read_in_each(std::array<Probe, kLayoutCount>& probes, ListFindings& findings, const Line& line,
+                  LineRecords& made, std::index_sequence<kIndex...>) {
+  (read_in<kLayouts[kIndex]>(probes[kIndex], findings.layouts[kIndex], line, made), ...);
+}
+
 }  // namespace
 
 void add_line(FoundLines& found, std::int64_t line_number) {
@@ -137,11 +264,11 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
   findings.same_output.fill(kOneLineLayouts);
   findings.same_output[layout_index(InputFormat::B)] = 1 << layout_index(InputFormat::B);
 
-  std::string_view line;
+  std::string_view text;
   bool previous_cut = false;
   for (;;) {
     const std::int64_t cut_at_zero = lines.lines_cut_at_zero;
-    const LineStatus status = next_input_line(lines, line);
+    const LineStatus status = next_input_line(lines, text);
     if (status != LineStatus::Line) {
       findings.read_failed = status == LineStatus::ReadError;
       for (std::size_t i = 0; i < kLayoutCount; ++i) {
@@ -155,138 +282,46 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
       }
       return;
     }
-    const std::int64_t number = lines.line_counter;
+    Line line;
+    line.text = text;
+    line.number = lines.line_counter;
+    line.classes = line_classes(text);
     ++findings.lines;
-    const std::uint8_t classes = line_classes(line);
     // Whether a list is text shows in its start, as in any file.
     if (findings.bytes < kControlSample) {
-      const std::uint64_t controls = control_bytes_in(line);
-      findings.sampled_bytes += line.size();
+      const std::uint64_t controls = control_bytes_in(text);
+      findings.sampled_bytes += text.size();
       findings.control_bytes += controls;
       ++findings.sampled_lines;
       findings.control_lines += controls > 0;
     }
-    findings.bytes += line.size();
-    if ((classes & kCarriageReturn) != 0) ++findings.carriage_return_lines;
-    if (lines.lines_cut_at_zero != cut_at_zero) add_line(findings.zero_bytes, number);
+    findings.bytes += text.size();
+    if ((line.classes & kCarriageReturn) != 0) ++findings.carriage_return_lines;
+    if (lines.lines_cut_at_zero != cut_at_zero) add_line(findings.zero_bytes, line.number);
     // A line of the limit's length without its LF goes on in the next line.
-    const bool cut = line.size() == kLineLimit && line.back() != '\n';
-    const bool piece = cut || previous_cut;
+    const bool cut = text.size() == kLineLimit && text.back() != '\n';
+    line.piece = cut || previous_cut;
     previous_cut = cut;
 
-    // The layouts that make a record of this line, by index, in the order of kLayouts.
-    std::array<std::size_t, kLayoutCount> made;
-    std::size_t made_count = 0;
-    for (std::size_t i = 0; i < kLayoutCount; ++i) {
-      Probe& probe = probes[i];
-      if (!probe.running) continue;
-      LayoutFindings& found = findings.layouts[i];
-      const InputFormat format = kLayouts[i];
-      LineEffect effect = take_line(probe.reader, line);
-      if (effect == LineEffect::FormatError) {
-        note_break(found, number, break_reason(format, line));
-        if (too_broken(found)) {
-          probe.running = false;
-          found.given_up = true;
-          continue;
-        }
-        // Reading on, a layout passes over the line that broke it; but layout B takes a line
-        // that is no description for a tag line, as the next tag may well be.
-        effect = LineEffect::PassedOver;
-        if (format == InputFormat::B && !line.empty() && !is_white_space(line.front())) {
-          effect = take_line(probe.reader, line);
-        }
-        if (effect == LineEffect::PassedOver) {
-          probe.after_record = false;
-          continue;
-        }
-      }
-      switch (effect) {
-        case LineEffect::PassedOver:
-          if (converting(found)) ++found.passed_over;
-          note_doubts(found, passed_over_doubts(format, line, probe.after_record), number, false);
-          break;
-        case LineEffect::TagLine:
-          probe.tag_line = tag_line_doubts(line, probe.reader.record.areatag.size(), classes) |
-                           (piece ? doubt_bit(Doubt::LongLine) : 0);
-          break;
-        case LineEffect::Record:
-          made[made_count++] = i;
-          break;
-        case LineEffect::FormatError:
-          break;
-      }
-      probe.after_record = effect == LineEffect::Record;
-    }
-
-    // The doubts about each record. Layouts that cut the very same field from the line share
-    // what the field alone tells.
-    std::array<DoubtSet, kLayoutCount> tag_found{}, description_found{};
-    for (std::size_t m = 0; m < made_count; ++m) {
-      const std::size_t i = made[m];
-      const InputFormat format = kLayouts[i];
-      const AreaRecord& record = probes[i].reader.record;
-      LayoutFindings& found = findings.layouts[i];
-      // Layout F's record of a line it finds no tag in, as it makes of most lines of a list in
-      // another layout, says all there is to say of it.
-      if (record.areatag.empty() && record.areadescription.data() == kNoDescription.data() &&
-          found.records > 0) {
-        ++found.records;
-        if (converting(found)) ++found.areas;
-        note_doubts(found,
-                    kNoTagNorDescription | (piece ? doubt_bit(Doubt::LongLine) : 0) |
-                        ((classes & kCarriageReturn) != 0 ? doubt_bit(Doubt::CarriageReturn) : 0),
-                    number, true);
-        continue;
-      }
-      bool tag_known = false, description_known = false;
-      for (std::size_t n = 0; n < m; ++n) {
-        const std::size_t j = made[n];
-        const AreaRecord& earlier = probes[j].reader.record;
-        if (!tag_known && same_view(record.areatag, earlier.areatag)) {
-          tag_found[i] = tag_found[j];
-          tag_known = true;
-        }
-        if (!description_known && same_view(record.areadescription, earlier.areadescription)) {
-          description_found[i] = description_found[j];
-          description_known = true;
-        }
-      }
-      if (!tag_known) {
-        // Layout B's tag stands in the line before, whose doubts it has brought.
-        tag_found[i] = tag_doubts(record.areatag, format == InputFormat::B
-                                                      ? std::string_view()
-                                                      : after_field(line, record.areatag));
-      }
-      if (!description_known) {
-        description_found[i] = description_doubts(record.areadescription, classes);
-      }
-      DoubtSet doubts = record_doubts(format, record, line, classes,
-                                      tag_found[i] | description_found[i], found.records == 0);
-      if (format == InputFormat::B) doubts |= probes[i].tag_line;
-      if (piece) doubts |= doubt_bit(Doubt::LongLine);
-      if (found.records == 0) found.first_record = output_line(record);
-      ++found.records;
-      if (converting(found)) ++found.areas;
-      note_doubts(found, doubts, number, true);
-    }
+    LineRecords made;
+    read_in_each(probes, findings, line, made, std::make_index_sequence<kLayoutCount>());
 
     // Two one-line layouts that both convert and make a record of this line have the same
     // output only if they make the same record of it; the first record where they part is kept.
-    for (std::size_t m = 0; m < made_count; ++m) {
-      const std::size_t i = made[m];
-      if (kLayouts[i] == InputFormat::B || !converting(findings.layouts[i])) continue;
+    // Only pairs whose outputs are the same so far are compared.
+    for (unsigned mine_left = made.converting; mine_left != 0; mine_left &= mine_left - 1) {
+      const auto i = static_cast<std::size_t>(std::countr_zero(mine_left));
       const AreaRecord& mine = probes[i].reader.record;
-      for (std::size_t n = m + 1; n < made_count; ++n) {
-        const std::size_t j = made[n];
-        if (kLayouts[j] == InputFormat::B || !converting(findings.layouts[j])) continue;
-        if ((findings.same_output[i] & (1 << j)) == 0) continue;
+      const unsigned later = ~((2u << i) - 1);
+      for (unsigned theirs_left = findings.same_output[i] & made.converting & later;
+           theirs_left != 0; theirs_left &= theirs_left - 1) {
+        const auto j = static_cast<std::size_t>(std::countr_zero(theirs_left));
         const AreaRecord& theirs = probes[j].reader.record;
         if (!same_text(mine.areatag, theirs.areatag) ||
             !same_text(mine.areadescription, theirs.areadescription)) {
           findings.same_output[i] &= static_cast<std::uint8_t>(~(1 << j));
           findings.same_output[j] &= static_cast<std::uint8_t>(~(1 << i));
-          findings.differences[i][j] = {number, {output_line(mine), output_line(theirs)}};
+          findings.differences[i][j] = {line.number, {output_line(mine), output_line(theirs)}};
         }
       }
     }

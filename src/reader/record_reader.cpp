@@ -1,39 +1,10 @@
 #include "reader/record_reader.h"
 
-#include <algorithm>
 #include <cassert>
 
 #include "reader/layouts.h"
 
 namespace quillon {
-
-namespace {
-
-// Layout B reads two lines a record: a tag line, and the description line after it.
-LineEffect take_line_b(LayoutReader& layout, std::string_view line) {
-  std::string_view field;
-  const LineEffect effect = read_line_b(line, layout.description_due, field);
-  switch (effect) {
-    case LineEffect::TagLine:
-      // Reading the next line may move the buffer under the tag, so it is kept apart.
-      std::copy(field.begin(), field.end(), layout.tag_store.begin());
-      layout.record.areatag = std::string_view(layout.tag_store.data(), field.size());
-      layout.description_due = true;
-      break;
-    case LineEffect::Record:
-      layout.record.areadescription = field;
-      layout.description_due = false;
-      break;
-    case LineEffect::FormatError:
-      layout.description_due = false;
-      break;
-    case LineEffect::PassedOver:
-      break;
-  }
-  return effect;
-}
-
-}  // namespace
 
 InputFormat select_format(std::string_view argument) {
   if (argument.size() != 1) return InputFormat::None;
@@ -48,7 +19,7 @@ LineEffect take_line(LayoutReader& layout, std::string_view line) {
     case InputFormat::A:
       return read_line<InputFormat::A>(line, layout.record);
     case InputFormat::B:
-      return take_line_b(layout, line);
+      return take_line_in<InputFormat::B>(layout, line);
     case InputFormat::C:
       return read_line<InputFormat::C>(line, layout.record);
     case InputFormat::D:

@@ -3,10 +3,12 @@
 // The record reader: turns the lines of an echo list into area records, one per call, under the
 // rules of the selected input layout.
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
 #include "reader/area_record.h"
+#include "reader/layouts.h"
 #include "reader/line_source.h"
 
 namespace quillon {
@@ -23,8 +25,39 @@ struct LayoutReader {
   std::array<char, kLineLimit> tag_store{};
 };
 
-/// Takes the next line of the list, as the line source hands it out, under layout.format.
-/// After FormatError, give it no more lines.
+/// Takes the next line of the list, as the line source hands it out, under layout `kFormat`,
+/// which layout.format names: for a loop built for one layout, which inlines it. After
+/// FormatError, give it no more lines.
+template <InputFormat kFormat>
+LineEffect take_line_in(LayoutReader& layout, std::string_view line) {
+  if constexpr (kFormat != InputFormat::B) {
+    return read_line<kFormat>(line, layout.record);
+  } else {
+    // Layout B reads two lines a record: a tag line, and the description line after it.
+    std::string_view field;
+    const LineEffect effect = read_line_b(line, layout.description_due, field);
+    switch (effect) {
+      case LineEffect::TagLine:
+        // Reading the next line may move the buffer under the tag, so it is kept apart.
+        std::copy(field.begin(), field.end(), layout.tag_store.begin());
+        layout.record.areatag = std::string_view(layout.tag_store.data(), field.size());
+        layout.description_due = true;
+        break;
+      case LineEffect::Record:
+        layout.record.areadescription = field;
+        layout.description_due = false;
+        break;
+      case LineEffect::FormatError:
+        layout.description_due = false;
+        break;
+      case LineEffect::PassedOver:
+        break;
+    }
+    return effect;
+  }
+}
+
+/// take_line_in under layout.format, chosen as the program runs.
 LineEffect take_line(LayoutReader& layout, std::string_view line);
 
 /// The result once the list has no more lines: EndOfInput, or FormatError when layout B still
