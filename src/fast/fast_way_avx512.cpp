@@ -1,0 +1,98 @@
+// The fast way with AVX-512BW (and AVX2, BMI1 and BMI2, which every processor with it has), run
+// only where the processor has them and the system saves the AVX-512 registers. Built as the
+// AVX2 source is (see fast_way_avx2.cpp): the headers the loop shares with the other ways and
+// the question put to the processor first, for every x86-64 processor; then, for AVX-512, the
+// classes and the loop, templates over ClassifyAvx512 and so this source's own.
+#include <immintrin.h>
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
+
+#include "fast/classified_text.h"
+#include "fast/fast_way.h"
+#include "output/output_writer.h"
+#include "reader/layouts.h"
+#include "reader/line_source.h"
+#include "reader/record_reader.h"
+#include "reader/utf16.h"
+
+namespace quillon {
+
+// The compilers' answer for AVX-512 features counts only when the system has enabled the state
+// of the mask registers and of all 32 registers of 512 bits (XCR0), as the system saves them on
+// a switch; a virtual machine or emulator that hides AVX-512 (valgrind) hides it here too.
+bool processor_has_avx512() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("bmi2");
+}
+
+}  // namespace quillon
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx2,bmi,bmi2"))), \
+                             apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx2,bmi,bmi2")
+#endif
+
+#include "fast/classify_avx512.h"
+#include "fast/fast_way_loop.h"
+
+namespace quillon {
+
+LinesTaken convert_lines_avx512(RecordReader& reader, OutputWriter& out, bool tabs) {
+  return fast_loop_of_set<ClassifyAvx512>(reader, out, tabs);
+}
+
+const char* decode_utf16_avx512(Utf16Decoder& decoder, const char* in, const char* in_end,
+                                char*& out) {
+  // As decode_utf16_avx2, in two 64-byte loads a step. The units load little-endian: in a
+  // big-endian list, each unit's low byte comes second.
+  const bool swapped = decoder.big_endian;
+  const __m512i not_ascii = _mm512_set1_epi16(static_cast<short>(swapped ? 0x80FF : 0xFF80));
+  // packus packs lane by lane: these put the lanes back in order.
+  const __m512i in_order = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
+  while (in < in_end && in - out >= kUtf16Gap) {
+    if (!decoder.has_odd_byte && decoder.high == 0) {
+      while (in_end - in >= 128) {
+        __m512i low = _mm512_loadu_si512(in);
+        __m512i high = _mm512_loadu_si512(in + 64);
+        if (_mm512_test_epi16_mask(_mm512_or_si512(low, high), not_ascii) != 0) break;
+        if (swapped) {
+          low = _mm512_srli_epi16(low, 8);
+          high = _mm512_srli_epi16(high, 8);
+        }
+        // (The form that zeroes the lanes of no mask bit, with every bit set: the other leaves
+        // g++ 12 a false warning of an uninitialised value.)
+        _mm512_storeu_si512(out, _mm512_maskz_permutexvar_epi64(
+                                     0xFF, in_order, _mm512_packus_epi16(low, high)));
+        in += 128;
+        out += 64;
+      }
+    }
+    const std::ptrdiff_t piece = 4096 + (decoder.has_odd_byte ? 1 : 0);
+    const char* const piece_end = in_end - in > piece ? in + piece : in_end;
+    in = decode_utf16(decoder, in, piece_end, out);
+  }
+  return in;
+}
+
+// For the tests alone (tests/support/classify_window.h), which hold its classes against the bytes.
+ByteClasses<> classify_window_avx512(const char* bytes) {
+  return classify_bytes<kEveryClass, ClassifyAvx512>(bytes);
+}
+
+}  // namespace quillon
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
