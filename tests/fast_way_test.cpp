@@ -73,7 +73,8 @@ class EachWay : public testing::TestWithParam<Way> {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(FastWays, EachWay, testing::Values(Way::Sse2, Way::Avx2, Way::Avx512, Way::Neon),
+INSTANTIATE_TEST_SUITE_P(FastWays, EachWay,
+                         testing::Values(Way::Sse2, Way::Avx2, Way::Avx512, Way::Neon),
                          [](const testing::TestParamInfo<Way>& info) {
                            return std::string(quillon_test::way_name(info.param));
                          });
@@ -340,8 +341,9 @@ bool processor_and_system_have_avx512() {
 #endif
 
 // A run takes the fastest way the build and the processor have, as the processor itself answers
-// (asked here apart from the program): AVX-512 needs AVX-512F and BW, AVX2, BMI1 and BMI2 and
-// the system's saving of the AVX-512 registers; AVX2 needs AVX2, BMI1 and BMI2.
+// (asked here apart from the program): AVX-512, where the build chooses it, needs AVX-512F and
+// BW, AVX2, BMI1 and BMI2 and the system's saving of the AVX-512 registers; AVX2 needs AVX2,
+// BMI1 and BMI2.
 TEST(FastWay, TheWayChosenFollowsTheProcessor) {
   Way expected = Way::General;
 #if QUILLON_FAST_WAY_NEON
@@ -356,7 +358,9 @@ TEST(FastWay, TheWayChosenFollowsTheProcessor) {
   }
 #endif
 #if QUILLON_FAST_WAY_AVX512
-  if (processor_and_system_have_avx512()) expected = Way::Avx512;
+  // Taken for the tests wherever the processor has it; chosen only where the build asks.
+  EXPECT_EQ(quillon::way_available(Way::Avx512), processor_and_system_have_avx512());
+  if (QUILLON_CHOOSE_AVX512 && processor_and_system_have_avx512()) expected = Way::Avx512;
 #endif
 #endif
   EXPECT_EQ(quillon::fastest_way(), expected);

@@ -27,8 +27,10 @@ struct ClassifyAvx512 {
     return _mm512_cmpeq_epi8_mask(bytes_of(window), _mm512_set1_epi8(byte));
   }
 
+  // Bytes below 0x20 are those whose top three bits are clear: one test against them, which
+  // measured faster than a compare with 0x20 on lines of unforeseeable lengths.
   static std::uint64_t below_space(const Window& window) {
-    return _mm512_cmplt_epu8_mask(bytes_of(window), _mm512_set1_epi8(0x20));
+    return _mm512_testn_epi8_mask(bytes_of(window), _mm512_set1_epi8(static_cast<char>(0xE0)));
   }
 
   /// Copies 32 bytes.

@@ -75,7 +75,7 @@ DecodeUtf16 utf16_decoder_of(Way way) {
   if (way == Way::Avx2) return decode_utf16_avx2;
 #endif
 #if QUILLON_FAST_WAY_AVX512
-  if (way == Way::Avx512) return decode_utf16_avx512;
+  if (way == Way::Avx512) return decode_utf16_avx2;
 #endif
   (void)way;
   return decode_utf16;
@@ -83,7 +83,7 @@ DecodeUtf16 utf16_decoder_of(Way way) {
 
 Way fastest_way() {
   if (way_available(Way::Neon)) return Way::Neon;
-  if (way_available(Way::Avx512)) return Way::Avx512;
+  if (QUILLON_CHOOSE_AVX512 && way_available(Way::Avx512)) return Way::Avx512;
   if (way_available(Way::Avx2)) return Way::Avx2;
   if (way_available(Way::Sse2)) return Way::Sse2;
   return Way::General;

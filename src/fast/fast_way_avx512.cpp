@@ -18,7 +18,6 @@
 #include "reader/layouts.h"
 #include "reader/line_source.h"
 #include "reader/record_reader.h"
-#include "reader/utf16.h"
 
 namespace quillon {
 
@@ -49,39 +48,6 @@ namespace quillon {
 
 LinesTaken convert_lines_avx512(RecordReader& reader, OutputWriter& out, bool tabs) {
   return fast_loop_of_set<ClassifyAvx512>(reader, out, tabs);
-}
-
-const char* decode_utf16_avx512(Utf16Decoder& decoder, const char* in, const char* in_end,
-                                char*& out) {
-  // As decode_utf16_avx2, in two 64-byte loads a step. The units load little-endian: in a
-  // big-endian list, each unit's low byte comes second.
-  const bool swapped = decoder.big_endian;
-  const __m512i not_ascii = _mm512_set1_epi16(static_cast<short>(swapped ? 0x80FF : 0xFF80));
-  // packus packs lane by lane: these put the lanes back in order.
-  const __m512i in_order = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
-  while (in < in_end && in - out >= kUtf16Gap) {
-    if (!decoder.has_odd_byte && decoder.high == 0) {
-      while (in_end - in >= 128) {
-        __m512i low = _mm512_loadu_si512(in);
-        __m512i high = _mm512_loadu_si512(in + 64);
-        if (_mm512_test_epi16_mask(_mm512_or_si512(low, high), not_ascii) != 0) break;
-        if (swapped) {
-          low = _mm512_srli_epi16(low, 8);
-          high = _mm512_srli_epi16(high, 8);
-        }
-        // (The form that zeroes the lanes of no mask bit, with every bit set: the other leaves
-        // g++ 12 a false warning of an uninitialised value.)
-        _mm512_storeu_si512(out, _mm512_maskz_permutexvar_epi64(
-                                     0xFF, in_order, _mm512_packus_epi16(low, high)));
-        in += 128;
-        out += 64;
-      }
-    }
-    const std::ptrdiff_t piece = 4096 + (decoder.has_odd_byte ? 1 : 0);
-    const char* const piece_end = in_end - in > piece ? in + piece : in_end;
-    in = decode_utf16(decoder, in, piece_end, out);
-  }
-  return in;
 }
 
 // For the tests alone (tests/support/classify_window.h), which hold its classes against the bytes.
