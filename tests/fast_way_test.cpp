@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#if QUILLON_FAST_WAY_AVX512
+#include <cpuid.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <ostream>
@@ -69,7 +73,8 @@ class EachWay : public testing::TestWithParam<Way> {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(FastWays, EachWay, testing::Values(Way::Sse2, Way::Avx2, Way::Neon),
+INSTANTIATE_TEST_SUITE_P(FastWays, EachWay,
+                         testing::Values(Way::Sse2, Way::Avx2, Way::Avx512, Way::Neon),
                          [](const testing::TestParamInfo<Way>& info) {
                            return std::string(quillon_test::way_name(info.param));
                          });
@@ -318,8 +323,27 @@ TEST(FastWay, ARefusalAfterLinesTakenCostsNoWait) {
   EXPECT_EQ(shares.fast_records + shares.general_records, 3000);
 }
 
+#if QUILLON_FAST_WAY_AVX512
+// Whether the processor has AVX-512F and BW, AVX2, BMI1 and BMI2, and the system has enabled the
+// state of the mask registers and of the 32 registers of 512 bits, read off the processor's own
+// answers (CPUID and XCR0) rather than the compilers'.
+bool processor_and_system_have_avx512() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & bit_OSXSAVE) == 0) return false;
+  unsigned xcr0 = 0, xcr0_high = 0;
+  __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0_high) : "c"(0));
+  constexpr unsigned kSseYmmMaskZmm = 0xE6;  // SSE, the upper halves of ymm, k0-k7, zmm
+  if ((xcr0 & kSseYmmMaskZmm) != kSseYmmMaskZmm) return false;
+  if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
+  const unsigned wanted = bit_AVX512F | bit_AVX512BW | bit_AVX2 | bit_BMI | bit_BMI2;
+  return (ebx & wanted) == wanted;
+}
+#endif
+
 // A run takes the fastest way the build and the processor have, as the processor itself answers
-// (asked here apart from the program): AVX2 needs AVX2, BMI1 and BMI2.
+// (asked here apart from the program): AVX-512, where the build chooses it, needs AVX-512F and
+// BW, AVX2, BMI1 and BMI2 and the system's saving of the AVX-512 registers; AVX2 needs AVX2,
+// BMI1 and BMI2.
 TEST(FastWay, TheWayChosenFollowsTheProcessor) {
   Way expected = Way::General;
 #if QUILLON_FAST_WAY_NEON
@@ -332,6 +356,11 @@ TEST(FastWay, TheWayChosenFollowsTheProcessor) {
       __builtin_cpu_supports("bmi2")) {
     expected = Way::Avx2;
   }
+#endif
+#if QUILLON_FAST_WAY_AVX512
+  // Taken for the tests wherever the processor has it; chosen only where the build asks.
+  EXPECT_EQ(quillon::way_available(Way::Avx512), processor_and_system_have_avx512());
+  if (QUILLON_CHOOSE_AVX512 && processor_and_system_have_avx512()) expected = Way::Avx512;
 #endif
 #endif
   EXPECT_EQ(quillon::fastest_way(), expected);

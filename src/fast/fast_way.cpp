@@ -28,6 +28,12 @@ FastLoop fast_loop_of(Way way) {
 #else
       break;
 #endif
+    case Way::Avx512:
+#if QUILLON_FAST_WAY_AVX512
+      return convert_lines_avx512;
+#else
+      break;
+#endif
     case Way::Neon:
 #if QUILLON_FAST_WAY_NEON
       return convert_lines_neon;
@@ -52,6 +58,12 @@ bool way_available(Way way) {
 #else
       return false;
 #endif
+    case Way::Avx512:
+#if QUILLON_FAST_WAY_AVX512
+      return processor_has_avx512();
+#else
+      return false;
+#endif
     case Way::Neon:
       return QUILLON_FAST_WAY_NEON != 0;
   }
@@ -62,12 +74,16 @@ DecodeUtf16 utf16_decoder_of(Way way) {
 #if QUILLON_FAST_WAY_AVX2
   if (way == Way::Avx2) return decode_utf16_avx2;
 #endif
+#if QUILLON_FAST_WAY_AVX512
+  if (way == Way::Avx512) return decode_utf16_avx2;
+#endif
   (void)way;
   return decode_utf16;
 }
 
 Way fastest_way() {
   if (way_available(Way::Neon)) return Way::Neon;
+  if (QUILLON_CHOOSE_AVX512 && way_available(Way::Avx512)) return Way::Avx512;
   if (way_available(Way::Avx2)) return Way::Avx2;
   if (way_available(Way::Sse2)) return Way::Sse2;
   return Way::General;

@@ -22,14 +22,18 @@
 namespace quillon {
 
 /// How lines are converted: by the general way alone, or by the fast way before it, with the
-/// classes of SSE2 (every x86-64 processor), of AVX2, or of NEON (every 64-bit ARM processor).
-enum class Way { General, Sse2, Avx2, Neon };
+/// classes of SSE2 (every x86-64 processor), of AVX2, of AVX-512BW, or of NEON (every 64-bit ARM
+/// processor). AVX-512 is chosen only where the build asks for it (QUILLON_CHOOSE_AVX512): on
+/// the processors measured it was no faster than AVX2 on every list, and slower on some.
+enum class Way { General, Sse2, Avx2, Avx512, Neon };
 
 /// Whether this build and this processor can take `way`. General always can.
 bool way_available(Way way);
 
-/// The fastest way available: NEON where the build has it; AVX2 where the build has it and the
-/// processor has AVX2, BMI1 and BMI2; SSE2 where the build has it; else General.
+/// The fastest way available: NEON where the build has it; AVX-512 where the build chooses it
+/// and the processor has AVX-512F and BW, AVX2, BMI1 and BMI2 and the system saves the AVX-512
+/// registers; AVX2 where the build has it and the processor has AVX2, BMI1 and BMI2; SSE2 where
+/// the build has it; else General.
 Way fastest_way();
 
 /// A run's fast way: the way it takes, and how long it waits after a refusal.
@@ -62,16 +66,21 @@ struct LinesTaken {
 };
 LinesTaken convert_lines_sse2(RecordReader& reader, OutputWriter& out, bool tabs);
 LinesTaken convert_lines_avx2(RecordReader& reader, OutputWriter& out, bool tabs);
+LinesTaken convert_lines_avx512(RecordReader& reader, OutputWriter& out, bool tabs);
 LinesTaken convert_lines_neon(RecordReader& reader, OutputWriter& out, bool tabs);
 
-/// The UTF-16 decoder of `way` for the line source: decode_utf16, or with AVX2 one that decodes
-/// runs of ASCII many more units a step and leaves the rest to decode_utf16, with the same bytes
-/// and the same stops.
+/// The UTF-16 decoder of `way` for the line source: decode_utf16, or with AVX2 (and with
+/// AVX-512, where a decoder of 128 bytes a step measured no faster) one that decodes runs of
+/// ASCII many more units a step and leaves the rest to decode_utf16, with the same bytes and the
+/// same stops.
 DecodeUtf16 utf16_decoder_of(Way way);
 const char* decode_utf16_avx2(Utf16Decoder& decoder, const char* in, const char* in_end,
                               char*& out);
 
 /// Whether the processor has AVX2, BMI1 and BMI2: asked by the source built for them.
 bool processor_has_avx2();
+/// Whether the processor has AVX-512F and BW, AVX2, BMI1 and BMI2, and the system saves the
+/// AVX-512 registers: asked by the source built for them.
+bool processor_has_avx512();
 
 }  // namespace quillon

@@ -11,6 +11,7 @@ namespace quillon {
 
 ByteClasses<> classify_window_sse2(const char* bytes);
 ByteClasses<> classify_window_avx2(const char* bytes);
+ByteClasses<> classify_window_avx512(const char* bytes);
 ByteClasses<> classify_window_neon(const char* bytes);
 
 }  // namespace quillon
@@ -30,6 +31,12 @@ inline quillon::ByteClasses<> classify_window(quillon::Way way, const char* byte
     case quillon::Way::Avx2:
 #if QUILLON_FAST_WAY_AVX2
       return quillon::classify_window_avx2(bytes);
+#else
+      break;
+#endif
+    case quillon::Way::Avx512:
+#if QUILLON_FAST_WAY_AVX512
+      return quillon::classify_window_avx512(bytes);
 #else
       break;
 #endif

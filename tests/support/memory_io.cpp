@@ -221,6 +221,8 @@ const char* way_name(quillon::Way way) {
       return "SSE2";
     case quillon::Way::Avx2:
       return "AVX2";
+    case quillon::Way::Avx512:
+      return "AVX512";
     case quillon::Way::Neon:
       return "NEON";
   }
@@ -229,8 +231,8 @@ const char* way_name(quillon::Way way) {
 
 std::vector<quillon::Way> available_ways() {
   std::vector<quillon::Way> ways;
-  for (quillon::Way way :
-       {quillon::Way::General, quillon::Way::Sse2, quillon::Way::Avx2, quillon::Way::Neon}) {
+  for (quillon::Way way : {quillon::Way::General, quillon::Way::Sse2, quillon::Way::Avx2,
+                           quillon::Way::Avx512, quillon::Way::Neon}) {
     if (quillon::way_available(way)) ways.push_back(way);
   }
   return ways;
