@@ -34,7 +34,7 @@ trap 'rm -rf "$work"' EXIT
 # The seconds a command takes, its standard output discarded.
 timed() {
   local start=$EPOCHREALTIME
-  "$@" > /dev/null
+  "$@" > /dev/null || true  # the probe's status is its verdict
   local end=$EPOCHREALTIME
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }'
 }
@@ -46,7 +46,9 @@ six_conversions() {  # six_conversions LIST LETTER...: one after another
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }'
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+# The probe's exit status is its verdict (the generated lists hold tags such as "--A1" or "2-78",
+# which it doubts), not a failure of the measurement: the last line time prints is the peak.
+peak_kib() { { /usr/bin/time -f %M "$@" 2>&1 >/dev/null || true; } | tail -n 1; }
 
 for layout in $layouts; do
   "$make_list" "$layout" $((mib * 1024 * 1024)) > "$work/$layout.lst"
