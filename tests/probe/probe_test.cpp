@@ -471,8 +471,9 @@ TEST(Probe, ReadsOnPastABreak) {
     std::string broken = repeated(5, "\"T%d\",\"Area %d\"\n");
     for (int i = 0; i < breaks; ++i)
       broken += "LINUX,\"Linux\"\n" + repeated(2, "\"U%d\",\"Area %d\"\n");
+    const ListFindings findings_broken = probe_text(broken);
     const quillon::LayoutFindings& d2 =
-        probe_text(broken).layouts[quillon::layout_index(InputFormat::D)];
+        findings_broken.layouts[quillon::layout_index(InputFormat::D)];
     EXPECT_EQ(d2.given_up, breaks == 3);
     EXPECT_EQ(d2.breaks, breaks);
   }
