@@ -268,13 +268,6 @@ DoubtSet quoted_field_doubts(std::string_view line, std::string_view description
 
 }  // namespace
 
-std::string_view after_field(std::string_view line, std::string_view field) {
-  if (field.data() < line.data() || field.data() + field.size() > line.data() + line.size()) {
-    return line;
-  }
-  return line.substr(static_cast<std::size_t>(field.data() + field.size() - line.data()));
-}
-
 // A CR alone is looked for only in a line without its LF: lines that end in CR alone run on to
 // the line limit or to the end of the list, and a line that ends in LF holds a CR but rarely.
 std::uint8_t line_classes(std::string_view line, bool commas) {

@@ -117,7 +117,13 @@ DoubtSet tag_doubts(std::string_view tag, std::string_view after);
 DoubtSet description_doubts(std::string_view description, std::uint8_t classes);
 
 /// What follows `field` in `line`, or the whole line when the field does not lie in it.
-std::string_view after_field(std::string_view line, std::string_view field);
+inline std::string_view after_field(std::string_view line, std::string_view field) {
+  if (field.data() < line.data() || field.data() + field.size() > line.data() + line.size()) {
+    return line;
+  }
+  const char* const end = field.data() + field.size();
+  return {end, static_cast<std::size_t>(line.data() + line.size() - end)};
+}
 
 /// All the doubts about `record`, which `format` made of `line` (for layout B, its description
 /// line) of `classes`, given the doubts about its fields; `first` when it is the layout's first
