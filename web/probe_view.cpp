@@ -184,12 +184,13 @@ std::uint32_t line_doubts(LineDoubts& doubts, LineEffect effect, const AreaRecor
       found = passed_over_doubts(doubts.format, line, doubts.after_record);
       break;
     case LineEffect::TagLine:
-      doubts.tag_line = tag_line_doubts(line, record.areatag.size(), line_classes(line)) |
+      doubts.tag_line = tag_line_doubts(line, record.areatag.size(),
+                                        line_classes(line, looks_for_columns(doubts.format))) |
                         (piece ? doubt_bit(Doubt::LongLine) : 0);
       break;
     case LineEffect::Record: {
       const bool b = doubts.format == InputFormat::B;
-      const std::uint8_t classes = line_classes(line);
+      const std::uint8_t classes = line_classes(line, looks_for_columns(doubts.format));
       // Layout B's tag stands in the line before, whose doubts it has brought.
       const DoubtSet fields =
           tag_doubts(record.areatag, b ? std::string_view() : after_field(line, record.areatag)) |

@@ -268,20 +268,13 @@ DoubtSet quoted_field_doubts(std::string_view line, std::string_view description
 
 }  // namespace
 
-std::string_view after_field(std::string_view line, std::string_view field) {
-  if (field.data() < line.data() || field.data() + field.size() > line.data() + line.size()) {
-    return line;
-  }
-  return line.substr(static_cast<std::size_t>(field.data() + field.size() - line.data()));
-}
-
 // A CR alone is looked for only in a line without its LF: lines that end in CR alone run on to
 // the line limit or to the end of the list, and a line that ends in LF holds a CR but rarely.
-std::uint8_t line_classes(std::string_view line) {
+std::uint8_t line_classes(std::string_view line, bool commas) {
   const bool ends = !line.empty() && line.back() == '\n';
   std::uint8_t classes = (holds(line, '\t') ? kTabByte : 0) |
                          (!ends && holds(line, '\r') ? kCarriageReturn : 0) |
-                         (holds(line, ',') ? kCommaByte : 0);
+                         (commas && holds(line, ',') ? kCommaByte : 0);
   if (holds(line, '"')) classes |= kQuoteByte;
   return classes;
 }
@@ -441,14 +434,12 @@ DoubtSet record_doubts(const AreaRecord& record, std::string_view line, std::uin
       break;
     case InputFormat::A:
     case InputFormat::C:
-      // The tag-first layouts read another list's first field as the tag.
-      if ((classes & kCommaByte) != 0 && holds_columns(description)) {
-        doubts |= doubt_bit(Doubt::DescriptionColumns);
-      }
-      break;
     case InputFormat::F:
     case InputFormat::None:
       break;
+  }
+  if (looks_for_columns(kFormat) && (classes & kCommaByte) != 0 && holds_columns(description)) {
+    doubts |= doubt_bit(Doubt::DescriptionColumns);
   }
   return doubts;
 }

@@ -101,8 +101,15 @@ enum LineClass : std::uint8_t {
   kCommaByte = 8,
 };
 
-/// The classes of the bytes in `line`; a CR only in a line without its LF.
-std::uint8_t line_classes(std::string_view line);
+/// Whether layout `format` looks for the columns of another list in its descriptions, for which
+/// it wants the commas of a line: the tag-first layouts, which take its first field for the tag.
+constexpr bool looks_for_columns(InputFormat format) {
+  return format == InputFormat::A || format == InputFormat::C;
+}
+
+/// The classes of the bytes in `line`; a CR only in a line without its LF, and a comma only when
+/// `commas` asks for one (a layout that looks for columns still reads).
+std::uint8_t line_classes(std::string_view line, bool commas);
 
 /// The doubts about a tag, given the text that follows it in its line (`after`), or a
 /// description cut from a line of `classes`, that the field alone tells, whatever layout cut it.
@@ -110,7 +117,13 @@ DoubtSet tag_doubts(std::string_view tag, std::string_view after);
 DoubtSet description_doubts(std::string_view description, std::uint8_t classes);
 
 /// What follows `field` in `line`, or the whole line when the field does not lie in it.
-std::string_view after_field(std::string_view line, std::string_view field);
+inline std::string_view after_field(std::string_view line, std::string_view field) {
+  if (field.data() < line.data() || field.data() + field.size() > line.data() + line.size()) {
+    return line;
+  }
+  const char* const end = field.data() + field.size();
+  return {end, static_cast<std::size_t>(line.data() + line.size() - end)};
+}
 
 /// All the doubts about `record`, which `format` made of `line` (for layout B, its description
 /// line) of `classes`, given the doubts about its fields; `first` when it is the layout's first

@@ -218,6 +218,14 @@ void read_in_each(std::array<Probe, kLayoutCount>& probes, ListFindings& finding
   (read_in<kLayouts[kIndex]>(probes[kIndex], findings.layouts[kIndex], line, made), ...);
 }
 
+// Whether a layout that looks for columns, and so for a line's commas, still reads.
+bool wants_commas(const std::array<Probe, kLayoutCount>& probes) {
+  for (std::size_t i = 0; i < kLayoutCount; ++i) {
+    if (probes[i].running && looks_for_columns(kLayouts[i])) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void add_line(FoundLines& found, std::int64_t line_number) {
@@ -285,7 +293,7 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
     Line line;
     line.text = text;
     line.number = lines.line_counter;
-    line.classes = line_classes(text);
+    line.classes = line_classes(text, wants_commas(probes));
     ++findings.lines;
     // Whether a list is text shows in its start, as in any file.
     if (findings.bytes < kControlSample) {
