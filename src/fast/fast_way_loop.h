@@ -90,9 +90,8 @@ bool with_long_line(char* at, std::size_t end, std::size_t offset, const char* t
       end = offset + lowest_set(breaks);
     }
   }
-  // The copies' read-ahead follows an end found here, in a window that two windows follow, but
-  // not always the last byte of a line's second window.
-  static_assert(kReadAhead - (kWindowSize - 1) >= kCopyReadAhead);
+  // An end found here has the copies' read-ahead after it (two windows follow the window it is
+  // in); the last byte of a line's second window, handed on by with_line, may not.
   if (text_end - (at + end) < static_cast<std::ptrdiff_t>(kCopyReadAhead)) return false;
   const std::size_t end_size = line_end_size(at + end);
   if (end_size == 0 || !is_whole_line(end + 1)) return false;
@@ -293,19 +292,13 @@ template <class Classifier, InputFormat kFormat, bool kTabs>
       }
     } else {
       AreaRecord record;
-      if constexpr ((kFormat == InputFormat::D || kFormat == InputFormat::E) && kOneWindow<Text>) {
-        Text tag, description;
-        if (kFormat == InputFormat::D ? cut_common_line_d(line, tag, description)
-                                      : cut_common_line_e(line, tag, description)) {
-          trimmed_record(tag, description, record);
-          if (!append.template operator()<Text>(record.areatag, record.areadescription, consumed)) {
-            return false;
-          }
-          at += consumed;
-          return true;
-        }
+      LineEffect effect;
+      if constexpr (kOneWindow<Text>) {
+        effect = read_classified_line<kFormat>(line, record);
+      } else {
+        effect = read_line<kFormat>(line, record);
       }
-      switch (read_line<kFormat>(line, record)) {
+      switch (effect) {
         case LineEffect::PassedOver:
           ++passed_over;
           break;

@@ -66,4 +66,20 @@ template <class Classifier>
   return true;
 }
 
+/// What a line in one window is in layout `kFormat` (not B): read_line, with D's and E's common
+/// lines cut from the quote mask first.
+template <InputFormat kFormat, class Classifier>
+[[gnu::always_inline]] inline LineEffect read_classified_line(
+    const LineText<ClassifiedLine<Classifier>>& line, AreaRecord& record) {
+  if constexpr (kFormat == InputFormat::D || kFormat == InputFormat::E) {
+    LineText<ClassifiedLine<Classifier>> tag, description;
+    if (kFormat == InputFormat::D ? cut_common_line_d(line, tag, description)
+                                  : cut_common_line_e(line, tag, description)) {
+      trimmed_record(tag, description, record);
+      return LineEffect::Record;
+    }
+  }
+  return read_line<kFormat>(line, record);
+}
+
 }  // namespace quillon
