@@ -211,132 +211,182 @@ inline constexpr bool kOneWindow = false;
 template <class Classifier>
 inline constexpr bool kOneWindow<LineText<ClassifiedLine<Classifier>>> = true;
 
+// One run of the loop: where it reads and writes, and what it has counted.
+struct LoopState {
+  OutputWriter& out;
+  // The next line, and the end of the text read in.
+  char* at;
+  const char* text_end;
+  // Past this, the read-ahead a line needs may not follow its start.
+  const char* last_line;
+  // The free part of the output buffer, and where the next record goes in it; `to` is null once
+  // writing has failed and the output has no room left.
+  OutputRoom room;
+  char* to;
+  // Past this, the room may be too small for a record of classified lines.
+  char* last_record;
+  // The records appended and the lines passed over: every line taken is one or the other, or in
+  // layout B half a record.
+  std::int64_t records = 0;
+  std::int64_t passed_over = 0;
+};
+
+// Hands the output written so far on, and takes the buffer's free part anew; false when writing
+// has failed.
+template <class Classifier>
+inline bool flush_output(LoopState& loop) {
+  loop.room = next_room<Classifier>(loop.out, loop.to);
+  loop.to = loop.room.begin;
+  if (loop.to == nullptr) return false;
+  loop.last_record = loop.room.end - kClassifiedRecordRoom;
+  return true;
+}
+
+// Appends the record of `tag` and `description`, which come from the `lines` bytes of text of a
+// line of kind `Text` and, in layout B, of one of kind `Next`; false when the output has no room
+// for it, even once flushed.
+template <class Classifier, class Text, class Next = Text>
+inline bool append_record(LoopState& loop, std::string_view tag, std::string_view description,
+                          std::size_t lines) {
+  constexpr bool kLong = !kOneWindow<Text> || !kOneWindow<Next>;
+  if constexpr (kLong) {
+    // Classified lines always fit before last_record; longer ones may not.
+    if (loop.room.end - loop.to < static_cast<std::ptrdiff_t>(lines + kRecordRoom)) {
+      if (!flush_output<Classifier>(loop)) return false;
+      if (loop.room.end - loop.to < static_cast<std::ptrdiff_t>(lines + kRecordRoom)) return false;
+    }
+  }
+  loop.to = put_output_line<true>(loop.to, tag, description, copy_field_over<Classifier, kLong>);
+  ++loop.records;
+  return true;
+}
+
+// Takes the line at loop.at, in a layout of one line a record, and moves on past it; false when
+// the line is left to the general way.
+template <class Classifier, InputFormat kFormat, class Text>
+inline bool take_line(LoopState& loop, const Text& line, std::uint32_t consumed) {
+  AreaRecord record;
+  LineEffect effect;
+  if constexpr (kOneWindow<Text>) {
+    effect = read_classified_line<kFormat>(line, record);
+  } else {
+    effect = read_line<kFormat>(line, record);
+  }
+  switch (effect) {
+    case LineEffect::PassedOver:
+      ++loop.passed_over;
+      break;
+    case LineEffect::Record:
+      if (!append_record<Classifier, Text>(loop, record.areatag, record.areadescription,
+                                           consumed)) {
+        return false;
+      }
+      break;
+    case LineEffect::TagLine:
+    case LineEffect::FormatError:
+      return false;
+  }
+  loop.at += consumed;
+  return true;
+}
+
+// Takes layout B's description line after the tag line at loop.at, which takes up `consumed`
+// bytes, and moves on past both.
+template <class Classifier, class Text>
+struct TakeDescription {
+  LoopState& loop;
+  const Text& tag;
+  std::uint32_t consumed;
+
+  template <class Next>
+  bool operator()(const Next& line, std::uint32_t line_consumed) const {
+    Next description;
+    if (read_line_b(line, true, description) != LineEffect::Record ||
+        !append_record<Classifier, Text, Next>(loop, text_view(tag), text_view(description),
+                                               consumed + line_consumed)) {
+      return false;
+    }
+    loop.at += consumed + line_consumed;
+    return true;
+  }
+};
+
+// Takes layout B's line at loop.at: a line passed over, or a tag line and the description line
+// after it; moves on past them, or returns false when they are left to the general way.
+template <class Classifier, unsigned kClasses, class Text>
+inline bool take_lines_b(LoopState& loop, const Text& line, std::uint32_t consumed) {
+  Text tag;
+  switch (read_line_b(line, false, tag)) {
+    case LineEffect::PassedOver:
+      ++loop.passed_over;
+      loop.at += consumed;
+      return true;
+    case LineEffect::TagLine:
+      break;
+    case LineEffect::Record:
+    case LineEffect::FormatError:
+      return false;
+  }
+  if (loop.at + consumed > loop.last_line) return false;
+  const TakeDescription<Classifier, Text> take{loop, tag, consumed};
+  if constexpr (kOneWindow<Text>) {
+    return with_next_line<Classifier, kClasses>(*line.line, consumed, loop.at + consumed,
+                                                loop.text_end, take);
+  } else {
+    return with_line<Classifier, kClasses>(loop.at + consumed, loop.text_end, take);
+  }
+}
+
+// What with_line hands each line to: the line's layout takes it.
+template <class Classifier, InputFormat kFormat, unsigned kClasses>
+struct TakeLine {
+  LoopState& loop;
+
+  template <class Text>
+  bool operator()(const Text& line, std::uint32_t consumed) const {
+    if constexpr (kFormat == InputFormat::B) {
+      return take_lines_b<Classifier, kClasses>(loop, line, consumed);
+    } else {
+      return take_line<Classifier, kFormat>(loop, line, consumed);
+    }
+  }
+};
+
 // Flattened: every call in it is inlined, so that the layouts' rules meet the masks and the
-// constant byte sets they are given, and fold to a few bit operations.
+// constant byte sets they are given, and fold to a few bit operations. Its parts, from flush_output
+// to TakeLine, are not marked always_inline: inlined early, before the loop is flattened, they
+// left each line's masks on the stack (6 % more instructions on short lines).
 template <class Classifier, InputFormat kFormat, bool kTabs>
 [[gnu::flatten]] LinesTaken fast_loop(RecordReader& reader, OutputWriter& out) {
   constexpr unsigned kClasses = classes_of(kFormat) | (kTabs ? kTabClass : 0u);
   LinesTaken taken;
   const std::span<char> text = unread_text(reader.lines);
   if (text.size() < kReadAhead) return taken;
-  OutputRoom room = output_room(out, kOutputRoom);
+  const OutputRoom room = output_room(out, kOutputRoom);
   if (room.end - room.begin < static_cast<std::ptrdiff_t>(kClassifiedRecordRoom)) return taken;
-  char* at = text.data();
-  const char* const text_end = text.data() + text.size();
-  const char* const last_line = text_end - kReadAhead;
-  // Where the next record goes; null once writing has failed and the output has no room left.
-  char* to = room.begin;
-  // Past this, the room may be too small for a record of classified lines.
-  char* last_record = room.end - kClassifiedRecordRoom;
-  // The records appended and the lines passed over: every line taken is one or the other, or
-  // in layout B half a record.
-  std::int64_t records = 0;
-  std::int64_t passed_over = 0;
-
-  // Appends the record of `tag` and `description`, which come from the `lines` bytes of text of
-  // `Text` and `Next`; false when the output has no room for it, even once flushed.
-  auto append = [&]<class Text, class Next = Text>(
-      std::string_view tag, std::string_view description, std::size_t lines) {
-    constexpr bool kLong = !kOneWindow<Text> || !kOneWindow<Next>;
-    if constexpr (kLong) {
-      // Classified lines always fit before last_record; longer ones may not.
-      if (room.end - to < static_cast<std::ptrdiff_t>(lines + kRecordRoom)) {
-        room = next_room<Classifier>(out, to);
-        to = room.begin;
-        if (to == nullptr) return false;
-        last_record = room.end - kClassifiedRecordRoom;
-        if (room.end - to < static_cast<std::ptrdiff_t>(lines + kRecordRoom)) return false;
-      }
-    }
-    to = put_output_line<true>(to, tag, description, copy_field_over<Classifier, kLong>);
-    ++records;
-    return true;
-  };
-
-  // Takes one line (in layout B, a tag line and, with it, the description line after it) and
-  // moves on past it; false when the line is left to the general way.
-  auto take = [&](auto line, std::uint32_t consumed) {
-    using Text = decltype(line);
-    if constexpr (kFormat == InputFormat::B) {
-      Text tag;
-      switch (read_line_b(line, false, tag)) {
-        case LineEffect::PassedOver:
-          ++passed_over;
-          at += consumed;
-          return true;
-        case LineEffect::TagLine:
-          break;
-        case LineEffect::Record:
-        case LineEffect::FormatError:
-          return false;
-      }
-      if (at + consumed > last_line) return false;
-      auto take_description = [&](auto next_line, std::uint32_t next_consumed) {
-        using Next = decltype(next_line);
-        Next description;
-        if (read_line_b(next_line, true, description) != LineEffect::Record ||
-            !append.template operator()<Text, Next>(text_view(tag), text_view(description),
-                                                    consumed + next_consumed)) {
-          return false;
-        }
-        consumed += next_consumed;
-        return true;
-      };
-      if constexpr (kOneWindow<Text>) {
-        if (!with_next_line<Classifier, kClasses>(*line.line, consumed, at + consumed, text_end,
-                                                  take_description)) {
-          return false;
-        }
-      } else if (!with_line<Classifier, kClasses>(at + consumed, text_end, take_description)) {
-        return false;
-      }
-    } else {
-      AreaRecord record;
-      LineEffect effect;
-      if constexpr (kOneWindow<Text>) {
-        effect = read_classified_line<kFormat>(line, record);
-      } else {
-        effect = read_line<kFormat>(line, record);
-      }
-      switch (effect) {
-        case LineEffect::PassedOver:
-          ++passed_over;
-          break;
-        case LineEffect::Record:
-          if (!append.template operator()<Text>(record.areatag, record.areadescription, consumed)) {
-            return false;
-          }
-          break;
-        case LineEffect::TagLine:
-        case LineEffect::FormatError:
-          return false;
-      }
-    }
-    at += consumed;
-    return true;
-  };
-
-  while (at <= last_line) {
-    if (to > last_record) [[unlikely]] {
+  LoopState loop{
+      out,  text.data(), text.data() + text.size(),       text.data() + text.size() - kReadAhead,
+      room, room.begin,  room.end - kClassifiedRecordRoom};
+  const TakeLine<Classifier, kFormat, kClasses> take{loop};
+  while (loop.at <= loop.last_line) {
+    if (loop.to > loop.last_record) [[unlikely]] {
       // The output buffer is full: hand it on, and go on.
-      room = next_room<Classifier>(out, to);
-      to = room.begin;
-      if (to == nullptr) break;
-      last_record = room.end - kClassifiedRecordRoom;
+      if (!flush_output<Classifier>(loop)) break;
     }
-    if (!with_line<Classifier, kClasses>(at, text_end, take)) {
+    if (!with_line<Classifier, kClasses>(loop.at, loop.text_end, take)) {
       taken.refused = !output_failed(out);
       break;
     }
   }
-  if (!output_failed(out)) commit_output(out, to);
+  if (!output_failed(out)) commit_output(out, loop.to);
   // A record takes two lines in layout B, one elsewhere.
   if (taken.refused && !kTabs) {
-    taken.tab_met = holds_tab<Classifier>(at, text_end, kFormat == InputFormat::B ? 2 : 1);
+    taken.tab_met =
+        holds_tab<Classifier>(loop.at, loop.text_end, kFormat == InputFormat::B ? 2 : 1);
   }
-  taken.records = records;
-  taken.lines = (kFormat == InputFormat::B ? 2 * records : records) + passed_over;
-  pass_lines(reader.lines, static_cast<std::size_t>(at - text.data()), taken.lines);
+  taken.records = loop.records;
+  taken.lines = (kFormat == InputFormat::B ? 2 * loop.records : loop.records) + loop.passed_over;
+  pass_lines(reader.lines, static_cast<std::size_t>(loop.at - text.data()), taken.lines);
   return taken;
 }
 
