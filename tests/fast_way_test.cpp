@@ -367,6 +367,8 @@ TEST(FastWay, TheWayChosenFollowsTheProcessor) {
   EXPECT_TRUE(quillon::way_available(quillon::fastest_way()));
 }
 
+std::string entry_of(InputFormat format, std::size_t tag_size, std::size_t description_size);
+
 TEST(FastWay, EveryWayConvertsEveryLineAlike) {
   if (quillon_test::available_ways().size() < 2) {
     GTEST_SKIP() << "this build or processor has no fast way to compare";
@@ -440,9 +442,28 @@ TEST(FastWay, EveryWayConvertsEveryLineAlike) {
       std::string(70, 'T') + "\r\n The\rdescription\r\n",
       "\r\n",
       "ab\n",
+      // Layouts A, C and F cut the lines of a list of short lines a window at a time: lines at
+      // the edges of that cut.
+      "TAGONLY\r\n",
+      "TAG DESC\n",
+      "TAG. .DESC\n",
+      "TAG  x y \r\n",
+      "TAG .. .x\n",
+      "TAG \"D\"\n",
+      "TAG  \n",
+      "   TAG DESC\r\n",
+      "  * TAG DESC\r\n",
+      "*TAG DESC\n",
+      "**TAG.DESC\n",
+      " T DESC\n",
+      "** T DESC\n",
+      "** TG\r\n",
   };
   for (InputFormat format : kLayouts) {
     const std::string plain = plain_entry(format);
+    const std::string short_entry = entry_of(format, 2, 3);
+    std::string short_entries;
+    for (int i = 0; i < 24; ++i) short_entries += short_entry;
     for (const std::string& line : lines) {
       const std::string list = plain + plain + line + plain + line + line + plain + kFiller;
       for (std::size_t block : {std::size_t{133}, std::size_t{256}, quillon::kDefaultBlockSize}) {
@@ -450,6 +471,18 @@ TEST(FastWay, EveryWayConvertsEveryLineAlike) {
                                                          quillon::kLongestOutputLine),
                   "")
             << static_cast<char>(format) << ": [" << line << "], blocks of " << block;
+      }
+      // Among short lines, which go a window at a time, at every place in a window.
+      for (std::size_t shift = 0; shift < 16; ++shift) {
+        const std::string list = short_entries + entry_of(format, 2 + shift, 3) + line +
+                                 short_entry + line + line + short_entries + kFiller;
+        for (std::size_t block : {std::size_t{133}, quillon::kDefaultBlockSize}) {
+          EXPECT_EQ(quillon_test::differences_between_ways(format, list, block,
+                                                           quillon::kLongestOutputLine),
+                    "")
+              << static_cast<char>(format) << ": [" << line << "] among short lines, shifted by "
+              << shift << ", blocks of " << block;
+        }
       }
     }
   }
@@ -479,12 +512,16 @@ TEST(FastWay, EveryWayConvertsRandomListsAlike) {
   auto any = [&random](const auto& choices) {
     return choices[random() % (sizeof choices / sizeof choices[0])];
   };
+  // Every third round, short fields: lists of short lines go a window at a time.
+  int round = 0;
   auto field = [&]() {
     std::string text = "AB";
-    for (unsigned n = random() % 5; n > 0; --n) text += random() % 3 ? "word" : any(pieces);
+    for (unsigned n = random() % (round % 3 == 0 ? 2 : 5); n > 0; --n) {
+      text += random() % 3 ? "word" : any(pieces);
+    }
     return text;
   };
-  for (int round = 0; round < 200; ++round) {
+  for (; round < 200; ++round) {
     for (InputFormat format : kLayouts) {
       std::string list;
       for (int i = 20 + static_cast<int>(random() % 200); i > 0; --i) {
@@ -599,11 +636,16 @@ TEST(FastWay, ReadsNothingPastTheTextReadIn) {
     // The longest lines each layout keeps whole, a line or two of them.
     const std::size_t longest = format == InputFormat::B ? 990 : 960;
     list += entry_of(format, 8, longest) + entry_of(format, 8, 20) + entry_of(format, 8, 20);
-    for (std::size_t block = 129; block < 129 + 320; ++block) {
-      EXPECT_EQ(
-          quillon_test::differences_between_ways(format, list, block, quillon::kLongestOutputLine),
-          "")
-          << static_cast<char>(format) << ", blocks of " << block;
+    // Short lines, which go a window at a time.
+    std::string short_lines;
+    for (std::size_t i = 0; i < 60; ++i) short_lines += entry_of(format, 2 + i % 5, 2 + i % 7);
+    for (const std::string& lines : {list, short_lines}) {
+      for (std::size_t block = 129; block < 129 + 320; ++block) {
+        EXPECT_EQ(quillon_test::differences_between_ways(format, lines, block,
+                                                         quillon::kLongestOutputLine),
+                  "")
+            << static_cast<char>(format) << ", blocks of " << block;
+      }
     }
   }
 }
@@ -678,6 +720,7 @@ TEST(FastWay, WritesNothingPastTheOutputRoom) {
     std::size_t tag_size, description_size;
   } shapes[] = {
       {"short", 4, 6},
+      {"several a window", 2, 2},
       {"classified, long tag", 45, 14},
       {"a window each", 45, 60},
       {"past a window", 70, 10},

@@ -108,8 +108,8 @@ bool with_long_line(char* at, std::size_t end, std::size_t offset, const char* t
 // takes up to `take`; a longer line goes to `take` as a string. Returns false, with `take` not
 // called, when the fast way does not take the line; else what `take` returns.
 template <class Classifier, unsigned kClasses, class Take>
-bool with_line(char* at, const char* text_end, Take&& take) {
-  ClassifiedLine<Classifier> line{at, classify_bytes<kClasses, Classifier>(at)};
+bool with_line(char* at, const ByteClasses<>& classes, const char* text_end, Take&& take) {
+  ClassifiedLine<Classifier> line{at, classes};
   if ((line.classes.control & bits_below<std::uint64_t>(kLongestClassifiedLine<std::uint64_t>)) !=
       0) [[likely]] {
     const std::uint32_t end = lowest_set(line.classes.control);
@@ -137,6 +137,12 @@ bool with_line(char* at, const char* text_end, Take&& take) {
   if (end_size == 0) return false;
   wide.size = end + 1;
   return take(whole(wide), static_cast<std::uint32_t>(end + end_size));
+}
+
+template <class Classifier, unsigned kClasses, class Take>
+bool with_line(char* at, const char* text_end, Take&& take) {
+  return with_line<Classifier, kClasses>(at, classify_bytes<kClasses, Classifier>(at), text_end,
+                                         take);
 }
 
 // The classes of `classes` for the bytes from `count` on.
@@ -352,11 +358,142 @@ struct TakeLine {
   }
 };
 
+// Lists of short lines, in layouts A, C and F, are read a window at a time: the window at a
+// line's start is classified once, and the common lines that end in it are cut from its masks
+// all at once. Each addition of a line's start, or of a field's end, to the mask of the bytes a
+// field may hold carries through that field to the byte after it: so one addition finds the end
+// of the first word of every line in the window, another the end of every separator (and in
+// layout F, one first the end of every marker). Only a line that lies whole in the window and
+// whose fields are all there and long enough to survive the trim is cut so; the first other
+// line goes to the layout's own rules, as every line of other lists does.
+template <InputFormat kFormat>
+inline constexpr bool kCutsShortLines =
+    kFormat == InputFormat::A || kFormat == InputFormat::C || kFormat == InputFormat::F;
+
+// The lines are short when the first four windows of the text hold a line end every this many
+// bytes or more often: most windows then hold more lines than one. Above it, too few do for the
+// cut to pay for the masks it makes.
+inline constexpr std::uint32_t kShortLine = 24;
+
+// Whether the lines at the front of the reader's unread text are short. (The line ends are
+// counted bit by bit: SSE2 has no instruction to count them at once.)
+template <class Classifier>
+bool starts_with_short_lines(RecordReader& reader) {
+  constexpr std::size_t kWindows = 4;
+  const std::span<char> text = unread_text(reader.lines);
+  if (text.size() < kWindows * kWindowSize) return false;
+  std::uint32_t line_ends = 0;
+  for (std::size_t window = 0; window < kWindows; ++window) {
+    const char* const bytes = text.data() + window * kWindowSize;
+    for (std::uint64_t ends = Classifier::equal_to(Classifier::load(bytes), '\n'); ends != 0;
+         ends &= ends - 1) {
+      ++line_ends;
+    }
+  }
+  return line_ends * kShortLine >= kWindows * kWindowSize;
+}
+
+// What cut_short_lines did: where the output has come to, the bytes it took, the records it
+// appended and the lines it passed over.
+struct ShortLinesCut {
+  char* to;
+  std::uint32_t bytes;
+  std::uint32_t records;
+  std::uint32_t passed_over;
+};
+
+// The shortest line cut: a tag and a description of two bytes each, a separator and the LF.
+inline constexpr std::uint32_t kShortestCutLine = 6;
+// The records of one window's lines need no more room than one record of classified lines: the
+// lines hold at most kWindowSize - 1 bytes; a record takes at most its line's bytes and the
+// frame, less the separator and the line end; the copies of the last one run past it.
+static_assert((kWindowSize - 1) + (kWindowSize - 1) / kShortestCutLine * (kOutputLineFrame - 2) +
+                  kCopyReadAhead <=
+              kClassifiedRecordRoom);
+
+// Cuts the common lines of the window at `window`, which lies within the text with its
+// read-ahead, and appends their records at `to`, which has the room of a record of classified
+// lines; passes over the lines too short to hold a record; stops before the first other line.
+// A line whole in the window has its fields' copies within the window's read-ahead
+// (kReadAhead).
+template <class Classifier, InputFormat kFormat, unsigned kClasses>
+inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
+  static_assert(kCutsShortLines<kFormat> && (kClasses & kTabClass) == 0);
+  const ByteClasses<> c = classify_bytes<kClasses, Classifier>(window);
+  // A line starts after each line break, or after a CR LF pair.
+  const std::uint64_t starts = ((c.control << 1) | 1) & ~c.control;
+  // The bytes that end a word: a space or the line's end (no tab is classified here).
+  const std::uint64_t word_stops = c.space | c.control;
+  // The first byte of each line's first word: its first byte in layouts A and C, whose lines
+  // must not open with a space; in layout F, its first byte that is not a space.
+  const std::uint64_t first_words =
+      kFormat == InputFormat::F ? (c.space + starts) & ~c.space : starts;
+  // For each first word, the first word stop at or after it: the end of the word.
+  const std::uint64_t first_word_ends = (~word_stops + first_words) & word_stops;
+  // Layout F's tag is the word after its marker; the others' is the first word.
+  std::uint64_t tag_ends = first_word_ends;
+  if constexpr (kFormat == InputFormat::F) {
+    const std::uint64_t marker = c.space | c.asterisk;
+    const std::uint64_t words = (marker + (starts & marker)) & ~marker;
+    tag_ends = (~word_stops + words) & word_stops;
+  }
+  const std::uint64_t separator = kFormat == InputFormat::C ? c.space : c.space | c.dot;
+  const std::uint64_t description_starts = (separator + (tag_ends & c.space)) & ~separator;
+  ShortLinesCut cut{to, 0, 0, 0};
+  for (;;) {
+    const std::uint32_t at = cut.bytes;
+    // The line and the bit after it lie in the window, and so does the start of the next line,
+    // which a CR LF puts two bytes after the line's end.
+    const std::uint64_t ahead = ~bits_below<std::uint64_t>(at);
+    const std::uint64_t ends = c.control & ahead & bits_below<std::uint64_t>(kWindowSize - 2);
+    if (ends == 0) break;
+    const std::uint32_t end = lowest_set(ends);
+    // A line of fewer than kShortestLine bytes, its line end folded, is passed over.
+    if (end + 1 - at < kShortestLine) {
+      const std::size_t end_size = line_end_size(window + end);
+      if (end_size == 0) break;
+      ++cut.passed_over;
+      cut.bytes = static_cast<std::uint32_t>(end + end_size);
+      continue;
+    }
+    // A first word of two bytes or more (a line whose first word is one byte is passed over).
+    const std::uint32_t first_word =
+        kFormat == InputFormat::F ? lowest_set(first_words & ahead) : at;
+    if (lowest_set(first_word_ends & ahead) < first_word + 2) break;
+    // In layout F, the tag follows the marker the line must open with.
+    std::uint32_t tag = at;
+    if constexpr (kFormat == InputFormat::F) {
+      if ((((c.space | c.asterisk) >> at) & 1) == 0) break;
+      tag = first_set(~(c.space | c.asterisk), at, end);
+    }
+    const std::uint32_t tag_end = lowest_set(tag_ends & ahead);
+    if (tag_end < tag + 2 || tag_end >= end) break;
+    // The tag ends at a space, whose separator the addition carried through to a byte at or
+    // before the line's end.
+    const std::uint32_t description =
+        lowest_set(description_starts & ~bits_below<std::uint64_t>(tag_end));
+    if (description >= end) break;
+    const std::uint32_t description_end =
+        highest_set(~c.space & bits_below<std::uint64_t>(end)) + 1;
+    if (description_end - description < 2) break;
+    const std::size_t end_size = line_end_size(window + end);
+    if (end_size == 0) break;
+    cut.to =
+        put_output_line<true>(cut.to, std::string_view(window + tag, tag_end - tag),
+                              std::string_view(window + description, description_end - description),
+                              copy_field_over<Classifier, false>);
+    ++cut.records;
+    cut.bytes = static_cast<std::uint32_t>(end + end_size);
+  }
+  return cut;
+}
+
 // Flattened: every call in it is inlined, so that the layouts' rules meet the masks and the
 // constant byte sets they are given, and fold to a few bit operations. Its parts, from flush_output
 // to TakeLine, are not marked always_inline: inlined early, before the loop is flattened, they
-// left each line's masks on the stack (6 % more instructions on short lines).
-template <class Classifier, InputFormat kFormat, bool kTabs>
+// left each line's masks on the stack (6 % more instructions on short lines). With kShortLines,
+// it cuts the common lines of each window at once before it reads a line by the layout's rules.
+template <class Classifier, InputFormat kFormat, bool kTabs, bool kShortLines = false>
 [[gnu::flatten]] LinesTaken fast_loop(RecordReader& reader, OutputWriter& out) {
   constexpr unsigned kClasses = classes_of(kFormat) | (kTabs ? kTabClass : 0u);
   LinesTaken taken;
@@ -372,6 +509,14 @@ template <class Classifier, InputFormat kFormat, bool kTabs>
     if (loop.to > loop.last_record) [[unlikely]] {
       // The output buffer is full: hand it on, and go on.
       if (!flush_output<Classifier>(loop)) break;
+    }
+    if constexpr (kShortLines) {
+      const ShortLinesCut cut = cut_short_lines<Classifier, kFormat, kClasses>(loop.at, loop.to);
+      loop.to = cut.to;
+      loop.at += cut.bytes;
+      loop.records += cut.records;
+      loop.passed_over += cut.passed_over;
+      if (cut.bytes > 0) continue;
     }
     if (!with_line<Classifier, kClasses>(loop.at, loop.text_end, take)) {
       taken.refused = !output_failed(out);
@@ -390,22 +535,33 @@ template <class Classifier, InputFormat kFormat, bool kTabs>
   return taken;
 }
 
+// The loop of `kFormat`, for short lines where the layout cuts them.
+template <class Classifier, InputFormat kFormat, bool kTabs>
+LinesTaken fast_loop_in(RecordReader& reader, OutputWriter& out) {
+  if constexpr (kCutsShortLines<kFormat> && !kTabs) {
+    if (starts_with_short_lines<Classifier>(reader)) {
+      return fast_loop<Classifier, kFormat, kTabs, true>(reader, out);
+    }
+  }
+  return fast_loop<Classifier, kFormat, kTabs>(reader, out);
+}
+
 // The loop for the reader's layout, with tabs classified or not.
 template <class Classifier, bool kTabs>
 LinesTaken fast_loop_in_layout(RecordReader& reader, OutputWriter& out) {
   switch (reader.format) {
     case InputFormat::A:
-      return fast_loop<Classifier, InputFormat::A, kTabs>(reader, out);
+      return fast_loop_in<Classifier, InputFormat::A, kTabs>(reader, out);
     case InputFormat::B:
       return fast_loop<Classifier, InputFormat::B, kTabs>(reader, out);
     case InputFormat::C:
-      return fast_loop<Classifier, InputFormat::C, kTabs>(reader, out);
+      return fast_loop_in<Classifier, InputFormat::C, kTabs>(reader, out);
     case InputFormat::D:
       return fast_loop<Classifier, InputFormat::D, kTabs>(reader, out);
     case InputFormat::E:
       return fast_loop<Classifier, InputFormat::E, kTabs>(reader, out);
     case InputFormat::F:
-      return fast_loop<Classifier, InputFormat::F, kTabs>(reader, out);
+      return fast_loop_in<Classifier, InputFormat::F, kTabs>(reader, out);
     case InputFormat::None:
       break;
   }
