@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 
 #include "reader/layouts.h"
@@ -155,6 +156,26 @@ bool is_common_word(std::string_view word) {
   return false;
 }
 
+// Whether `text` holds `count` spaces or more, counted as far as needed: eight bytes at a time
+// while eight are left, for a paragraph's line is long.
+bool holds_spaces(std::string_view text, std::size_t count) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kLow = 0x7F * kOnes;
+  std::size_t spaces = 0, at = 0;
+  for (; text.size() - at >= 8; at += 8) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, text.data() + at, 8);
+    // The bytes that are spaces become zero; the top bit of each zero byte, and of no other,
+    // is set in `marks`, and the bits' sum is the count.
+    const std::uint64_t zeros = bytes ^ (' ' * kOnes);
+    const std::uint64_t marks = ~(((zeros & kLow) + kLow) | zeros | kLow);
+    spaces += static_cast<std::size_t>(((marks >> 7) * kOnes) >> 56);
+    if (spaces >= count) return true;
+  }
+  for (; at < text.size(); ++at) spaces += text[at] == ' ';
+  return spaces >= count;
+}
+
 // Whether a word of `classes`, and the text after it, read as prose or code: a word of letters
 // alone, not all in capitals, one space, then text; and either the word a common one, or the
 // text a sentence: ending as one does, or long.
@@ -175,13 +196,8 @@ bool reads_as_words(std::string_view word, WordClasses classes, std::string_view
   const bool lower_case = is_lower(word.front());
   const bool title_case = !lower_case && word.size() >= 2 && is_lower(word[1]);
   const std::size_t words = lower_case ? 9 : 8;
-  // So many words take twice as many bytes at least. The spaces are counted as far as needed.
-  if (!(lower_case || title_case) || rest.size() < 2 * words) return false;
-  std::size_t spaces = 0;
-  for (const char byte : rest) {
-    if (byte == ' ' && ++spaces == words) return true;
-  }
-  return false;
+  // So many words take twice as many bytes at least.
+  return (lower_case || title_case) && rest.size() >= 2 * words && holds_spaces(rest, words);
 }
 
 // Whether a word could be an area's tag, and not a word of a sentence: letters with a

@@ -59,6 +59,15 @@ bool converting(const LayoutFindings& found) {
   return found.end == ReadResult::EndOfInput;
 }
 
+// What each kind of doubt weighs, looked up by its number.
+constexpr auto kDoubtWeights = [] {
+  std::array<double, kDoubtKinds> weights{};
+  for (std::size_t kind = 0; kind < kDoubtKinds; ++kind) {
+    weights[kind] = doubt_weight(static_cast<Doubt>(kind));
+  }
+  return weights;
+}();
+
 // Notes the doubts about a record, or about a line passed over; returns their weight. The
 // conversion's counts stop at its end; the whole list's go on.
 double note_doubts(LayoutFindings& found, DoubtSet doubts, std::int64_t line_number, bool record) {
@@ -67,7 +76,7 @@ double note_doubts(LayoutFindings& found, DoubtSet doubts, std::int64_t line_num
   for (DoubtSet rest = doubts; rest != 0; rest &= rest - 1) {
     const auto kind = static_cast<std::size_t>(std::countr_zero(rest));
     if (converting(found)) add_line(found.doubts[kind], line_number);
-    weight += doubt_weight(static_cast<Doubt>(kind));
+    weight += kDoubtWeights[kind];
   }
   if (record && (doubts & kMarkingDoubts) != 0) {
     if (converting(found)) ++found.doubtful;
