@@ -494,11 +494,14 @@ DoubtSet record_doubts(InputFormat format, const AreaRecord& record, std::string
 }
 
 DoubtSet passed_over_doubts(InputFormat format, std::string_view line, bool after_record) {
+  // Only layouts B and F doubt a line they pass over; B only one led by a space.
+  if (format != InputFormat::F && (format != InputFormat::B || !line.starts_with(' '))) return 0;
   std::string_view rest = without_newline(line);
-  const std::size_t indent = std::min(rest.find_first_not_of(" \t"), rest.size());
+  std::size_t indent = 0;
+  while (indent < rest.size() && (rest[indent] == ' ' || rest[indent] == '\t')) ++indent;
   const bool indented = indent > 0 && indent < rest.size();
   rest.remove_prefix(indent);
-  if (format == InputFormat::B && indented && line.front() == ' ') {
+  if (format == InputFormat::B && indented) {
     if (after_record) return doubt_bit(Doubt::WrappedDescription);
     if (holds_letter_or_digit(rest)) return doubt_bit(Doubt::IndentedLinePassedOver);
   }
