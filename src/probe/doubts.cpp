@@ -521,17 +521,10 @@ DoubtSet passed_over_doubts(InputFormat format, std::string_view line, bool afte
 }
 
 DoubtSet tag_line_doubts(std::string_view line, std::size_t tag_size, std::uint8_t classes) {
-  DoubtSet doubts = (classes & kCarriageReturn) != 0 ? doubt_bit(Doubt::CarriageReturn) : 0;
   std::size_t start = 0;
   while (start < line.size() && is_white_space(line[start])) ++start;
-  // Most tag lines end with the tag; words after it take two bytes at least.
-  if (start + tag_size + 2 <= line.size()) {
-    const std::string_view tag = line.substr(start, tag_size);
-    if (reads_as_words(tag, classes_of(tag), line.substr(start + tag_size))) {
-      doubts |= doubt_bit(Doubt::TagLikeWord);
-    }
-  }
-  return doubts;
+  return tag_doubts(line.substr(start, tag_size), line.substr(start + tag_size)) |
+         ((classes & kCarriageReturn) != 0 ? doubt_bit(Doubt::CarriageReturn) : 0);
 }
 
 std::string_view break_reason(InputFormat format, std::string_view line) {

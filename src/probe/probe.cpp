@@ -51,7 +51,8 @@ struct Probe {
   LayoutReader reader;
   bool running = true;
   bool after_record = false;  // the line before completed a record
-  DoubtSet tag_line = 0;      // layout B: the doubts about the tag line of the record it reads
+  DoubtSet tag_line = 0;      // layout B: the doubts about the tag line of the record it reads,
+                              // and about its tag
 };
 
 // Whether the conversion in the layout still runs: no line has broken it yet.
@@ -156,9 +157,9 @@ void note_record(const Probe& probe, LayoutFindings& found, const Line& line, Li
   }
   if (!tag_known) {
     // Layout B's tag stands in the line before, whose doubts it has brought.
-    made.tag_doubts[m] = tag_doubts(record.areatag, kFormat == InputFormat::B
-                                                        ? std::string_view()
-                                                        : after_field(line.text, record.areatag));
+    made.tag_doubts[m] = kFormat == InputFormat::B
+                             ? 0
+                             : tag_doubts(record.areatag, after_field(line.text, record.areatag));
   }
   if (!description_known) {
     made.description_doubts[m] = description_doubts(record.areadescription, line.classes);
