@@ -97,12 +97,11 @@ bool is_heading(std::string_view tag, std::string_view description) {
                                  "title", "comment", "comments", "name"});
 }
 
-// A word of eight bytes at most as one number, in lower case.
+// A word of eight bytes at most, of letters alone, as one number, in lower case: bit 5 set puts
+// a capital in lower case, and leaves a byte above 0x7F above it, which no common word holds.
 constexpr std::uint64_t word_key(std::string_view word) {
   std::uint64_t key = 0;
-  for (const char c : word) {
-    key = key << 8 | static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  }
+  for (const char c : word) key = key << 8 | (static_cast<unsigned char>(c) | 0x20u);
   return key;
 }
 
@@ -147,6 +146,7 @@ constexpr auto kCommonKeys = [] {
   return slots;
 }();
 
+// Whether a word of letters alone is a common one.
 bool is_common_word(std::string_view word) {
   if (word.size() > 8) return false;
   const std::uint64_t key = word_key(word);
