@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -12,14 +13,32 @@ namespace quillon {
 
 namespace {
 
+// Whether the eight bytes at `from` may hold a control: a byte below 0x20, or DEL. Each test
+// marks a byte of its kind, if there is one.
+bool may_hold_control(const char* from) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  std::uint64_t bytes;
+  std::memcpy(&bytes, from, 8);
+  const std::uint64_t del = bytes ^ (0x7F * kOnes);  // a DEL becomes zero
+  return ((((bytes - 0x20 * kOnes) & ~bytes) | ((del - kOnes) & ~del)) & (0x80 * kOnes)) != 0;
+}
+
 // Controls other than white space, which no text list holds. An escape that opens a colour
-// code (ESC [) is text a terminal shows, as lists with coloured headings hold.
+// code (ESC [) is text a terminal shows, as lists with coloured headings hold. Eight bytes
+// without a control, as most text is, are passed at once.
 std::uint64_t control_bytes_in(std::string_view text) {
   std::uint64_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte == 0x1B && i + 1 < text.size() && text[i + 1] == '[') continue;
-    count += (byte < 0x20 && (byte < 0x09 || byte > 0x0D)) || byte == 0x7F;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text.size() - i >= 8 && !may_hold_control(text.data() + i)) {
+      i += 8;
+      continue;
+    }
+    for (const std::size_t end = std::min(i + 8, text.size()); i < end; ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (byte == 0x1B && i + 1 < text.size() && text[i + 1] == '[') continue;
+      count += (byte < 0x20 && (byte < 0x09 || byte > 0x0D)) || byte == 0x7F;
+    }
   }
   return count;
 }
