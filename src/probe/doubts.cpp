@@ -454,7 +454,9 @@ DoubtSet record_doubts(const AreaRecord& record, std::string_view line, std::uin
     case InputFormat::None:
       break;
   }
-  if (looks_for_columns(kFormat) && (classes & kCommaByte) != 0 && holds_columns(description)) {
+  // Columns need commas in the description, not only in its line (as layout D's have).
+  if (looks_for_columns(kFormat) && (classes & kCommaByte) != 0 && holds(description, ',') &&
+      holds_columns(description)) {
     doubts |= doubt_bit(Doubt::DescriptionColumns);
   }
   return doubts;
