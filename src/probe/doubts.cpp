@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 
 #include "reader/layouts.h"
@@ -96,12 +97,11 @@ bool is_heading(std::string_view tag, std::string_view description) {
                                  "title", "comment", "comments", "name"});
 }
 
-// A word of eight bytes at most as one number, in lower case.
+// A word of eight bytes at most, of letters alone, as one number, in lower case: bit 5 set puts
+// a capital in lower case, and leaves a byte above 0x7F above it, which no common word holds.
 constexpr std::uint64_t word_key(std::string_view word) {
   std::uint64_t key = 0;
-  for (const char c : word) {
-    key = key << 8 | static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  }
+  for (const char c : word) key = key << 8 | (static_cast<unsigned char>(c) | 0x20u);
   return key;
 }
 
@@ -146,6 +146,7 @@ constexpr auto kCommonKeys = [] {
   return slots;
 }();
 
+// Whether a word of letters alone is a common one.
 bool is_common_word(std::string_view word) {
   if (word.size() > 8) return false;
   const std::uint64_t key = word_key(word);
@@ -153,6 +154,26 @@ bool is_common_word(std::string_view word) {
     if (kCommonKeys[slot] == key) return true;
   }
   return false;
+}
+
+// Whether `text` holds `count` spaces or more, counted as far as needed: eight bytes at a time
+// while eight are left, for a paragraph's line is long.
+bool holds_spaces(std::string_view text, std::size_t count) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kLow = 0x7F * kOnes;
+  std::size_t spaces = 0, at = 0;
+  for (; text.size() - at >= 8; at += 8) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, text.data() + at, 8);
+    // The bytes that are spaces become zero; the top bit of each zero byte, and of no other,
+    // is set in `marks`, and the bits' sum is the count.
+    const std::uint64_t zeros = bytes ^ (' ' * kOnes);
+    const std::uint64_t marks = ~(((zeros & kLow) + kLow) | zeros | kLow);
+    spaces += static_cast<std::size_t>(((marks >> 7) * kOnes) >> 56);
+    if (spaces >= count) return true;
+  }
+  for (; at < text.size(); ++at) spaces += text[at] == ' ';
+  return spaces >= count;
 }
 
 // Whether a word of `classes`, and the text after it, read as prose or code: a word of letters
@@ -175,13 +196,8 @@ bool reads_as_words(std::string_view word, WordClasses classes, std::string_view
   const bool lower_case = is_lower(word.front());
   const bool title_case = !lower_case && word.size() >= 2 && is_lower(word[1]);
   const std::size_t words = lower_case ? 9 : 8;
-  // So many words take twice as many bytes at least. The spaces are counted as far as needed.
-  if (!(lower_case || title_case) || rest.size() < 2 * words) return false;
-  std::size_t spaces = 0;
-  for (const char byte : rest) {
-    if (byte == ' ' && ++spaces == words) return true;
-  }
-  return false;
+  // So many words take twice as many bytes at least.
+  return (lower_case || title_case) && rest.size() >= 2 * words && holds_spaces(rest, words);
 }
 
 // Whether a word could be an area's tag, and not a word of a sentence: letters with a
@@ -438,7 +454,9 @@ DoubtSet record_doubts(const AreaRecord& record, std::string_view line, std::uin
     case InputFormat::None:
       break;
   }
-  if (looks_for_columns(kFormat) && (classes & kCommaByte) != 0 && holds_columns(description)) {
+  // Columns need commas in the description, not only in its line (as layout D's have).
+  if (looks_for_columns(kFormat) && (classes & kCommaByte) != 0 && holds(description, ',') &&
+      holds_columns(description)) {
     doubts |= doubt_bit(Doubt::DescriptionColumns);
   }
   return doubts;
@@ -478,11 +496,14 @@ DoubtSet record_doubts(InputFormat format, const AreaRecord& record, std::string
 }
 
 DoubtSet passed_over_doubts(InputFormat format, std::string_view line, bool after_record) {
+  // Only layouts B and F doubt a line they pass over; B only one led by a space.
+  if (format != InputFormat::F && (format != InputFormat::B || !line.starts_with(' '))) return 0;
   std::string_view rest = without_newline(line);
-  const std::size_t indent = std::min(rest.find_first_not_of(" \t"), rest.size());
+  std::size_t indent = 0;
+  while (indent < rest.size() && (rest[indent] == ' ' || rest[indent] == '\t')) ++indent;
   const bool indented = indent > 0 && indent < rest.size();
   rest.remove_prefix(indent);
-  if (format == InputFormat::B && indented && line.front() == ' ') {
+  if (format == InputFormat::B && indented) {
     if (after_record) return doubt_bit(Doubt::WrappedDescription);
     if (holds_letter_or_digit(rest)) return doubt_bit(Doubt::IndentedLinePassedOver);
   }
@@ -502,17 +523,10 @@ DoubtSet passed_over_doubts(InputFormat format, std::string_view line, bool afte
 }
 
 DoubtSet tag_line_doubts(std::string_view line, std::size_t tag_size, std::uint8_t classes) {
-  DoubtSet doubts = (classes & kCarriageReturn) != 0 ? doubt_bit(Doubt::CarriageReturn) : 0;
   std::size_t start = 0;
   while (start < line.size() && is_white_space(line[start])) ++start;
-  // Most tag lines end with the tag; words after it take two bytes at least.
-  if (start + tag_size + 2 <= line.size()) {
-    const std::string_view tag = line.substr(start, tag_size);
-    if (reads_as_words(tag, classes_of(tag), line.substr(start + tag_size))) {
-      doubts |= doubt_bit(Doubt::TagLikeWord);
-    }
-  }
-  return doubts;
+  return tag_doubts(line.substr(start, tag_size), line.substr(start + tag_size)) |
+         ((classes & kCarriageReturn) != 0 ? doubt_bit(Doubt::CarriageReturn) : 0);
 }
 
 std::string_view break_reason(InputFormat format, std::string_view line) {

@@ -140,8 +140,8 @@ DoubtSet record_doubts(const AreaRecord& record, std::string_view line, std::uin
 DoubtSet passed_over_doubts(InputFormat format, std::string_view line, bool after_record);
 
 /// Layout B: the doubts about the tag line `line` of `classes`, whose tag (its first word) is
-/// `tag_size` bytes, which the record it begins takes on: its CR, or its tag a word of a
-/// sentence.
+/// `tag_size` bytes, which the record it begins takes on: its CR, and those about its tag, which
+/// the words after it in the line may make a word of a sentence.
 DoubtSet tag_line_doubts(std::string_view line, std::size_t tag_size, std::uint8_t classes);
 
 /// Why `line` breaks `format` (a format error there); for layout B, `line` is the line where

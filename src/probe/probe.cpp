@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -12,14 +13,32 @@ namespace quillon {
 
 namespace {
 
+// Whether the eight bytes at `from` may hold a control: a byte below 0x20, or DEL. Each test
+// marks a byte of its kind, if there is one.
+bool may_hold_control(const char* from) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  std::uint64_t bytes;
+  std::memcpy(&bytes, from, 8);
+  const std::uint64_t del = bytes ^ (0x7F * kOnes);  // a DEL becomes zero
+  return ((((bytes - 0x20 * kOnes) & ~bytes) | ((del - kOnes) & ~del)) & (0x80 * kOnes)) != 0;
+}
+
 // Controls other than white space, which no text list holds. An escape that opens a colour
-// code (ESC [) is text a terminal shows, as lists with coloured headings hold.
+// code (ESC [) is text a terminal shows, as lists with coloured headings hold. Eight bytes
+// without a control, as most text is, are passed at once.
 std::uint64_t control_bytes_in(std::string_view text) {
   std::uint64_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte == 0x1B && i + 1 < text.size() && text[i + 1] == '[') continue;
-    count += (byte < 0x20 && (byte < 0x09 || byte > 0x0D)) || byte == 0x7F;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text.size() - i >= 8 && !may_hold_control(text.data() + i)) {
+      i += 8;
+      continue;
+    }
+    for (const std::size_t end = std::min(i + 8, text.size()); i < end; ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (byte == 0x1B && i + 1 < text.size() && text[i + 1] == '[') continue;
+      count += (byte < 0x20 && (byte < 0x09 || byte > 0x0D)) || byte == 0x7F;
+    }
   }
   return count;
 }
@@ -51,13 +70,23 @@ struct Probe {
   LayoutReader reader;
   bool running = true;
   bool after_record = false;  // the line before completed a record
-  DoubtSet tag_line = 0;      // layout B: the doubts about the tag line of the record it reads
+  DoubtSet tag_line = 0;      // layout B: the doubts about the tag line of the record it reads,
+                              // and about its tag
 };
 
 // Whether the conversion in the layout still runs: no line has broken it yet.
 bool converting(const LayoutFindings& found) {
   return found.end == ReadResult::EndOfInput;
 }
+
+// What each kind of doubt weighs, looked up by its number.
+constexpr auto kDoubtWeights = [] {
+  std::array<double, kDoubtKinds> weights{};
+  for (std::size_t kind = 0; kind < kDoubtKinds; ++kind) {
+    weights[kind] = doubt_weight(static_cast<Doubt>(kind));
+  }
+  return weights;
+}();
 
 // Notes the doubts about a record, or about a line passed over; returns their weight. The
 // conversion's counts stop at its end; the whole list's go on.
@@ -67,7 +96,7 @@ double note_doubts(LayoutFindings& found, DoubtSet doubts, std::int64_t line_num
   for (DoubtSet rest = doubts; rest != 0; rest &= rest - 1) {
     const auto kind = static_cast<std::size_t>(std::countr_zero(rest));
     if (converting(found)) add_line(found.doubts[kind], line_number);
-    weight += doubt_weight(static_cast<Doubt>(kind));
+    weight += kDoubtWeights[kind];
   }
   if (record && (doubts & kMarkingDoubts) != 0) {
     if (converting(found)) ++found.doubtful;
@@ -147,9 +176,9 @@ void note_record(const Probe& probe, LayoutFindings& found, const Line& line, Li
   }
   if (!tag_known) {
     // Layout B's tag stands in the line before, whose doubts it has brought.
-    made.tag_doubts[m] = tag_doubts(record.areatag, kFormat == InputFormat::B
-                                                        ? std::string_view()
-                                                        : after_field(line.text, record.areatag));
+    made.tag_doubts[m] = kFormat == InputFormat::B
+                             ? 0
+                             : tag_doubts(record.areatag, after_field(line.text, record.areatag));
   }
   if (!description_known) {
     made.description_doubts[m] = description_doubts(record.areadescription, line.classes);
