@@ -457,6 +457,10 @@ TEST(FastWay, EveryWayConvertsEveryLineAlike) {
       "**TAG.DESC\n",
       " T DESC\n",
       "** T DESC\n",
+      "TAG\",\"DESC\"\n",
+      "TAG\",DESC\n",
+      "\"TAG\",\" DESC\"\n",
+      "\"TAG\", \n",
       "** TG\r\n",
   };
   for (InputFormat format : kLayouts) {

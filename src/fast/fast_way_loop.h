@@ -358,17 +358,17 @@ struct TakeLine {
   }
 };
 
-// Lists of short lines, in layouts A, C and F, are read a window at a time: the window at a
-// line's start is classified once, and the common lines that end in it are cut from its masks
-// all at once. Each addition of a line's start, or of a field's end, to the mask of the bytes a
-// field may hold carries through that field to the byte after it: so one addition finds the end
-// of the first word of every line in the window, another the end of every separator (and in
-// layout F, one first the end of every marker). Only a line that lies whole in the window and
-// whose fields are all there and long enough to survive the trim is cut so; the first other
-// line goes to the layout's own rules, as every line of other lists does.
+// Lists of short lines are read a window at a time, in every layout but B: the window at a
+// line's start is classified once, and the common lines that end in it are cut from its masks.
+// In layouts A, C and F, each addition of a line's start, or of a field's end, to the mask of
+// the bytes a field may hold carries through that field to the byte after it: so one addition
+// finds the end of the first word of every line in the window, another the end of every
+// separator (and in layout F, one first the end of every marker). In layouts D and E, the quotes
+// of each line are its fields' ends. Only a line that lies whole in the window and whose fields
+// are all there, and long enough to survive the trim, is cut so; the first other line goes to
+// the layout's own rules, as every line of other lists does.
 template <InputFormat kFormat>
-inline constexpr bool kCutsShortLines =
-    kFormat == InputFormat::A || kFormat == InputFormat::C || kFormat == InputFormat::F;
+inline constexpr bool kCutsShortLines = kFormat != InputFormat::B&& kFormat != InputFormat::None;
 
 // The lines are short when the first four windows of the text hold a line end every this many
 // bytes or more often: most windows then hold more lines than one. Above it, too few do for the
@@ -456,25 +456,55 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
       cut.bytes = static_cast<std::uint32_t>(end + end_size);
       continue;
     }
-    // A first word of two bytes or more (a line whose first word is one byte is passed over).
-    const std::uint32_t first_word =
-        kFormat == InputFormat::F ? lowest_set(first_words & ahead) : at;
-    if (lowest_set(first_word_ends & ahead) < first_word + 2) break;
-    // In layout F, the tag follows the marker the line must open with.
-    std::uint32_t tag = at;
-    if constexpr (kFormat == InputFormat::F) {
-      if ((((c.space | c.asterisk) >> at) & 1) == 0) break;
-      tag = first_set(~(c.space | c.asterisk), at, end);
+    // The tag, [tag, tag_end), and where the description starts, past the separator.
+    std::uint32_t tag = at + 1, tag_end = 0, description = 0;
+    // The byte before which the description and its trailing spaces end.
+    std::uint32_t description_stop = end;
+    if constexpr (kFormat == InputFormat::D || kFormat == InputFormat::E) {
+      // Opened by a quote, and a tag that neither starts nor ends with a space (nor with a
+      // quote, so it is not empty).
+      if (((c.quote >> at) & 1) == 0 || (((c.quote | word_stops) >> (at + 1)) & 1) != 0) break;
+      if constexpr (kFormat == InputFormat::D) {
+        // "tag","description": a quote before the line end, and two more with one other byte
+        // between them, and no other quote.
+        const std::uint64_t inner =
+            c.quote & ~bits_below<std::uint64_t>(at + 1) & bits_below<std::uint64_t>(end - 1);
+        if (((c.quote >> (end - 1)) & 1) == 0 || inner == 0) break;
+        tag_end = lowest_set(inner);
+        if (inner != std::uint64_t{5} << tag_end) break;
+        // The description, at most up to its closing quote (empty when the quotes meet, which
+        // the check of its size below refuses), must not start with a space.
+        description = tag_end + 3;
+        description_stop = end - 1;
+        if (((c.space >> description) & 1) != 0) break;
+      } else {
+        // "tag",description: the tag up to the next quote, then the separator of quotes,
+        // spaces and commas.
+        tag_end = first_set(c.quote, at + 1, end);
+        description = first_set(~(c.quote | c.space | c.comma), tag_end, end);
+        if (description >= end) break;
+      }
+      if (((c.space >> (tag_end - 1)) & 1) != 0 || tag_end < tag + 2) break;
+    } else {
+      // A first word of two bytes or more (a line whose first word is one byte is passed over).
+      const std::uint32_t first_word =
+          kFormat == InputFormat::F ? lowest_set(first_words & ahead) : at;
+      if (lowest_set(first_word_ends & ahead) < first_word + 2) break;
+      // In layout F, the tag follows the marker the line must open with.
+      tag = at;
+      if constexpr (kFormat == InputFormat::F) {
+        if ((((c.space | c.asterisk) >> at) & 1) == 0) break;
+        tag = first_set(~(c.space | c.asterisk), at, end);
+      }
+      tag_end = lowest_set(tag_ends & ahead);
+      if (tag_end < tag + 2 || tag_end >= end) break;
+      // The tag ends at a space, whose separator the addition carried through to a byte at or
+      // before the line's end.
+      description = lowest_set(description_starts & ~bits_below<std::uint64_t>(tag_end));
+      if (description >= end) break;
     }
-    const std::uint32_t tag_end = lowest_set(tag_ends & ahead);
-    if (tag_end < tag + 2 || tag_end >= end) break;
-    // The tag ends at a space, whose separator the addition carried through to a byte at or
-    // before the line's end.
-    const std::uint32_t description =
-        lowest_set(description_starts & ~bits_below<std::uint64_t>(tag_end));
-    if (description >= end) break;
     const std::uint32_t description_end =
-        highest_set(~c.space & bits_below<std::uint64_t>(end)) + 1;
+        highest_set(~c.space & bits_below<std::uint64_t>(description_stop)) + 1;
     if (description_end - description < 2) break;
     const std::size_t end_size = line_end_size(window + end);
     if (end_size == 0) break;
@@ -557,9 +587,9 @@ LinesTaken fast_loop_in_layout(RecordReader& reader, OutputWriter& out) {
     case InputFormat::C:
       return fast_loop_in<Classifier, InputFormat::C, kTabs>(reader, out);
     case InputFormat::D:
-      return fast_loop<Classifier, InputFormat::D, kTabs>(reader, out);
+      return fast_loop_in<Classifier, InputFormat::D, kTabs>(reader, out);
     case InputFormat::E:
-      return fast_loop<Classifier, InputFormat::E, kTabs>(reader, out);
+      return fast_loop_in<Classifier, InputFormat::E, kTabs>(reader, out);
     case InputFormat::F:
       return fast_loop_in<Classifier, InputFormat::F, kTabs>(reader, out);
     case InputFormat::None:
