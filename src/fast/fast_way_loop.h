@@ -368,7 +368,9 @@ struct TakeLine {
 // are all there, and long enough to survive the trim, is cut so; the first other line goes to
 // the layout's own rules, as every line of other lists does.
 template <InputFormat kFormat>
-inline constexpr bool kCutsShortLines = kFormat != InputFormat::B&& kFormat != InputFormat::None;
+inline constexpr bool kCutsShortLines =
+    kFormat == InputFormat::A || kFormat == InputFormat::C || kFormat == InputFormat::D ||
+    kFormat == InputFormat::E || kFormat == InputFormat::F;
 
 // The lines are short when the first four windows of the text hold a line end every this many
 // bytes or more often: most windows then hold more lines than one. Above it, too few do for the
