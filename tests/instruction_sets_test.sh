@@ -33,6 +33,9 @@ objdump -d -C "$binary" | awk -F '\t' -v binary="$binary" -v has512=$has512 '
   {
     split($3, words, " ")
     op = words[1]
+    # Bytes that are no instruction: the data clang puts before a function under
+    # -fsanitize=function, which may begin with 0x62 as EVEX does.
+    if (op == "(bad)") next
     evex = $2 ~ /^(67 )?62 / || $3 ~ /%(k[0-7]|zmm[0-9]+|[xy]mm(1[6-9]|2[0-9]|3[01]))([^0-9]|$)/
     vex = evex || op ~ /^(v[a-z0-9]+|andn|bextr|blsi|blsmsk|blsr|bzhi|mulx|pdep|pext|rorx|sarx|shlx|shrx)$/
     if (!vex) next
