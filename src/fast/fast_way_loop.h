@@ -139,6 +139,8 @@ bool with_line(char* at, const ByteClasses<>& classes, const char* text_end, Tak
   return take(whole(wide), static_cast<std::uint32_t>(end + end_size));
 }
 
+// with_line for a line not yet classified. (Kept apart from the function above, which does the
+// work: folded into it, the short lines of layout E took 4 % more instructions.)
 template <class Classifier, unsigned kClasses, class Take>
 bool with_line(char* at, const char* text_end, Take&& take) {
   return with_line<Classifier, kClasses>(at, classify_bytes<kClasses, Classifier>(at), text_end,
@@ -435,11 +437,14 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
   // Layout F's tag is the word after its marker; the others' is the first word.
   std::uint64_t tag_ends = first_word_ends;
   if constexpr (kFormat == InputFormat::F) {
-    const std::uint64_t marker = c.space | c.asterisk;
+    const std::uint64_t marker = mask_of(c, kMarkerF);
     const std::uint64_t words = (marker + (starts & marker)) & ~marker;
     tag_ends = (~word_stops + words) & word_stops;
   }
-  const std::uint64_t separator = kFormat == InputFormat::C ? c.space : c.space | c.dot;
+  // Layout C's description starts past the spaces after its tag, which the trim drops.
+  const std::uint64_t separator = kFormat == InputFormat::C   ? c.space
+                                  : kFormat == InputFormat::A ? mask_of(c, kSeparatorA)
+                                                              : mask_of(c, kSeparatorF);
   const std::uint64_t description_starts = (separator + (tag_ends & c.space)) & ~separator;
   ShortLinesCut cut{to, 0, 0, 0};
   for (;;) {
@@ -483,7 +488,7 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
         // "tag",description: the tag up to the next quote, then the separator of quotes,
         // spaces and commas.
         tag_end = first_set(c.quote, at + 1, end);
-        description = first_set(~(c.quote | c.space | c.comma), tag_end, end);
+        description = first_set(~mask_of(c, kSeparatorE), tag_end, end);
         if (description >= end) break;
       }
       if (((c.space >> (tag_end - 1)) & 1) != 0 || tag_end < tag + 2) break;
@@ -495,8 +500,8 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
       // In layout F, the tag follows the marker the line must open with.
       tag = at;
       if constexpr (kFormat == InputFormat::F) {
-        if ((((c.space | c.asterisk) >> at) & 1) == 0) break;
-        tag = first_set(~(c.space | c.asterisk), at, end);
+        if (((mask_of(c, kMarkerF) >> at) & 1) == 0) break;
+        tag = first_set(~mask_of(c, kMarkerF), at, end);
       }
       tag_end = lowest_set(tag_ends & ahead);
       if (tag_end < tag + 2 || tag_end >= end) break;

@@ -416,6 +416,9 @@ TEST(Probe, Verdicts) {
        VerdictKind::Named, InputFormat::A},
       {"controls in every line", repeated(20, "T%d .. \x01\x02\x03 x %d\n"), VerdictKind::NoneFits,
        InputFormat::None, InputFormat::None, 0, "binary"},
+      // Controls above the tab too, eight bytes of a line at a time.
+      {"controls of 0x0E to 0x1F in every line", repeated(20, "\x0e\x15\x1fT%d .. x %d\n"),
+       VerdictKind::NoneFits, InputFormat::None, InputFormat::None, 0, "binary"},
       {"a zero byte in every tenth line", repeated(9, "T%d .. x %d\n") + "T0 .. xy\0z\n"s,
        VerdictKind::NoneFits, InputFormat::None, InputFormat::None, 0, "binary"},
       {"a zero byte in one line of eleven", repeated(10, "T%d .. x %d\n") + "T0 .. xy\0z\n"s,
