@@ -415,113 +415,124 @@ static_assert((kWindowSize - 1) + (kWindowSize - 1) / kShortestCutLine * (kOutpu
                   kCopyReadAhead <=
               kClassifiedRecordRoom);
 
-// Cuts the common lines of the window at `window`, which lies within the text with its
-// read-ahead, and appends their records at `to`, which has the room of a record of classified
-// lines; passes over the lines too short to hold a record; stops before the first other line.
-// A line whole in the window has its fields' copies within the window's read-ahead
-// (kReadAhead).
+// Cuts the common lines at the front of the window at `window`. The layout's rules are checked
+// on every line of the window at once, as masks: each rule a common line keeps sets a bit where
+// a line breaks it. The lines before the first such bit that lie whole in the window are cut in
+// one go, each field's start and end the next bit of its mask; the blank lines among them are
+// passed over. `window` lies within the text with its read-ahead, and `to` has the room of a
+// record of classified lines. A line whole in the window has its fields' copies within the
+// window's read-ahead (kReadAhead).
+//
+// Each rule's bit lies within the line that breaks it, at or before its end, once the rules
+// before it hold: so no line before the first bit breaks any. Each addition stops at a line's
+// end (no field nor separator holds a control byte), so no line's masks reach into the next.
 template <class Classifier, InputFormat kFormat, unsigned kClasses>
 inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
   static_assert(kCutsShortLines<kFormat> && (kClasses & kTabClass) == 0);
   const ByteClasses<> c = classify_bytes<kClasses, Classifier>(window);
-  // A line starts after each line break, or after a CR LF pair.
-  const std::uint64_t starts = ((c.control << 1) | 1) & ~c.control;
+  const typename Classifier::Window bytes = Classifier::load(window);
+  const std::uint64_t lf = Classifier::equal_to(bytes, '\n');
+  // The CR of each CR LF pair.
+  const std::uint64_t crlf = Classifier::equal_to(bytes, '\r') & (lf >> 1);
+  // A line ends at its LF or at the CR before it, and starts after its LF; a blank line starts
+  // where it ends. Every other line is meant to hold a record.
+  const std::uint64_t ends = c.control & ~(crlf << 1);
+  const std::uint64_t starts = (lf << 1) | 1;
+  const std::uint64_t blank = starts & ends;
+  const std::uint64_t lines = starts & ~ends;
   // The bytes that end a word: a space or the line's end (no tab is classified here).
   const std::uint64_t word_stops = c.space | c.control;
-  // The first byte of each line's first word: its first byte in layouts A and C, whose lines
-  // must not open with a space; in layout F, its first byte that is not a space.
-  const std::uint64_t first_words =
-      kFormat == InputFormat::F ? (c.space + starts) & ~c.space : starts;
-  // For each first word, the first word stop at or after it: the end of the word.
-  const std::uint64_t first_word_ends = (~word_stops + first_words) & word_stops;
-  // Layout F's tag is the word after its marker; the others' is the first word.
-  std::uint64_t tag_ends = first_word_ends;
-  if constexpr (kFormat == InputFormat::F) {
-    const std::uint64_t marker = mask_of(c, kMarkerF);
-    const std::uint64_t words = (marker + (starts & marker)) & ~marker;
-    tag_ends = (~word_stops + words) & word_stops;
-  }
-  // Layout C's description starts past the spaces after its tag, which the trim drops.
-  const std::uint64_t separator = kFormat == InputFormat::C   ? c.space
-                                  : kFormat == InputFormat::A ? mask_of(c, kSeparatorA)
-                                                              : mask_of(c, kSeparatorF);
-  const std::uint64_t description_starts = (separator + (tag_ends & c.space)) & ~separator;
-  ShortLinesCut cut{to, 0, 0, 0};
-  for (;;) {
-    const std::uint32_t at = cut.bytes;
-    // The line and the bit after it lie in the window, and so does the start of the next line,
-    // which a CR LF puts two bytes after the line's end.
-    const std::uint64_t ahead = ~bits_below<std::uint64_t>(at);
-    const std::uint64_t ends = c.control & ahead & bits_below<std::uint64_t>(kWindowSize - 2);
-    if (ends == 0) break;
-    const std::uint32_t end = lowest_set(ends);
-    // A line of fewer than kShortestLine bytes, its line end folded, is passed over.
-    if (end + 1 - at < kShortestLine) {
-      const std::size_t end_size = line_end_size(window + end);
-      if (end_size == 0) break;
-      ++cut.passed_over;
-      cut.bytes = static_cast<std::uint32_t>(end + end_size);
-      continue;
-    }
-    // The tag, [tag, tag_end), and where the description starts, past the separator.
-    std::uint32_t tag = at + 1, tag_end = 0, description = 0;
-    // The byte before which the description and its trailing spaces end.
-    std::uint32_t description_stop = end;
-    if constexpr (kFormat == InputFormat::D || kFormat == InputFormat::E) {
-      // Opened by a quote, and a tag that neither starts nor ends with a space (nor with a
-      // quote, so it is not empty).
-      if (((c.quote >> at) & 1) == 0 || (((c.quote | word_stops) >> (at + 1)) & 1) != 0) break;
-      if constexpr (kFormat == InputFormat::D) {
-        // "tag","description": a quote before the line end, and two more with one other byte
-        // between them, and no other quote.
-        const std::uint64_t inner =
-            c.quote & ~bits_below<std::uint64_t>(at + 1) & bits_below<std::uint64_t>(end - 1);
-        if (((c.quote >> (end - 1)) & 1) == 0 || inner == 0) break;
-        tag_end = lowest_set(inner);
-        if (inner != std::uint64_t{5} << tag_end) break;
-        // The description, at most up to its closing quote (empty when the quotes meet, which
-        // the check of its size below refuses), must not start with a space.
-        description = tag_end + 3;
-        description_stop = end - 1;
-        if (((c.space >> description) & 1) != 0) break;
-      } else {
-        // "tag",description: the tag up to the next quote, then the separator of quotes,
-        // spaces and commas.
-        tag_end = first_set(c.quote, at + 1, end);
-        description = first_set(~mask_of(c, kSeparatorE), tag_end, end);
-        if (description >= end) break;
-      }
-      if (((c.space >> (tag_end - 1)) & 1) != 0 || tag_end < tag + 2) break;
+  // Where a line breaks the common pattern: a control byte that is no line end, and the rules
+  // of each layout below.
+  std::uint64_t broken = ends & ~lf & ~crlf;
+  // Each field's first byte, and the byte after it.
+  std::uint64_t tag_starts = lines, tag_ends = 0, description_starts = 0, description_ends = 0;
+  // One past the last byte before each line end.
+  const std::uint64_t last_bytes = ends >> 1;
+  if constexpr (kFormat == InputFormat::D || kFormat == InputFormat::E) {
+    // Opened by a quote, and a tag up to the next quote, of two bytes at least, that neither
+    // starts nor ends with a space: the trim leaves it whole.
+    const std::uint64_t quote_stops = c.quote | c.control;
+    broken |= (lines & ~c.quote) | ((lines << 1) & (c.quote | word_stops));
+    tag_starts = lines << 1;
+    tag_ends = (~quote_stops + tag_starts) & quote_stops;
+    broken |= (tag_ends & c.control) | ((lines << 2) & tag_ends) | ((tag_ends >> 1) & c.space);
+    if constexpr (kFormat == InputFormat::D) {
+      // "tag","description": one byte that is no quote after the tag's quote, and the quote that
+      // opens a description of two bytes or more, with no space at either end, closed by the
+      // quote before the line end.
+      broken |= ((tag_ends << 1) & quote_stops) | ((tag_ends << 2) & ~c.quote);
+      description_starts = tag_ends << 3;
+      description_ends = (~quote_stops + description_starts) & quote_stops;
+      broken |= (description_starts & c.space) | (description_ends & c.control) |
+                ((description_ends << 1) & ~ends) |
+                ((description_starts | description_starts << 1) & description_ends) |
+                ((description_ends >> 1) & c.space);
     } else {
-      // A first word of two bytes or more (a line whose first word is one byte is passed over).
-      const std::uint32_t first_word =
-          kFormat == InputFormat::F ? lowest_set(first_words & ahead) : at;
-      if (lowest_set(first_word_ends & ahead) < first_word + 2) break;
-      // In layout F, the tag follows the marker the line must open with.
-      tag = at;
-      if constexpr (kFormat == InputFormat::F) {
-        if (((mask_of(c, kMarkerF) >> at) & 1) == 0) break;
-        tag = first_set(~mask_of(c, kMarkerF), at, end);
-      }
-      tag_end = lowest_set(tag_ends & ahead);
-      if (tag_end < tag + 2 || tag_end >= end) break;
-      // The tag ends at a space, whose separator the addition carried through to a byte at or
-      // before the line's end.
-      description = lowest_set(description_starts & ~bits_below<std::uint64_t>(tag_end));
-      if (description >= end) break;
+      // "tag",description: the separator of quotes, spaces and commas, then a description of two
+      // bytes or more up to the line end, with no space before it.
+      const std::uint64_t separator = mask_of(c, kSeparatorE);
+      description_starts = (separator + tag_ends) & ~separator;
+      broken |= (description_starts & c.control) | (last_bytes & (c.space | description_starts));
     }
+  } else {
+    // A first word of two bytes or more, found past the leading spaces in layout F; a tag of
+    // two bytes or more: the first word in layouts A and C, the word after the marker in
+    // layout F, whose lines must open with one.
+    const std::uint64_t first_words =
+        kFormat == InputFormat::F ? (c.space + lines) & ~c.space : lines;
+    broken |= (first_words | first_words << 1) & word_stops;
+    if constexpr (kFormat == InputFormat::F) {
+      const std::uint64_t marker = mask_of(c, kMarkerF);
+      broken |= lines & ~marker;
+      tag_starts = (marker + lines) & ~marker;
+      broken |= (tag_starts | tag_starts << 1) & word_stops;
+    }
+    // For each tag, the word stop that ends it, which must be a space: the separator follows.
+    tag_ends = (~word_stops + tag_starts) & word_stops;
+    broken |= tag_ends & c.control;
+    // Layout C's description starts past the spaces after its tag, which the trim drops. It
+    // must not be empty, nor of one byte, nor end with a space, which the trim would cut.
+    const std::uint64_t separator = kFormat == InputFormat::C   ? c.space
+                                    : kFormat == InputFormat::A ? mask_of(c, kSeparatorA)
+                                                                : mask_of(c, kSeparatorF);
+    description_starts = (separator + tag_ends) & ~separator;
+    broken |= (description_starts & c.control) | (last_bytes & (c.space | description_starts));
+  }
+  // The lines cut: their end and the bit after it lie in the window, and so does the start of
+  // the next line, which a CR LF puts two bytes after the end.
+  ShortLinesCut cut{to, 0, 0, 0};
+  const std::uint64_t cut_ends =
+      ends & bits_below<std::uint64_t>(kWindowSize - 2) & ~broken & (broken - 1);
+  if (cut_ends == 0) return cut;
+  const std::uint32_t last_end = highest_set(cut_ends);
+  const std::uint64_t cut_part = bits_below<std::uint64_t>(last_end + 1);
+  for (std::uint64_t passed = blank & cut_part; passed != 0; passed &= passed - 1) {
+    ++cut.passed_over;
+  }
+  // Each line cut has one bit in each of these.
+  std::uint64_t line_ends = cut_ends & ~blank;
+  tag_starts &= cut_part;
+  tag_ends &= cut_part;
+  description_starts &= cut_part;
+  description_ends &= cut_part;
+  for (; line_ends != 0; line_ends &= line_ends - 1) {
+    const std::uint32_t tag = lowest_set(tag_starts);
+    const std::uint32_t description = lowest_set(description_starts);
+    // Layout D's description ends at its closing quote, the others' at the line end.
     const std::uint32_t description_end =
-        highest_set(~c.space & bits_below<std::uint64_t>(description_stop)) + 1;
-    if (description_end - description < 2) break;
-    const std::size_t end_size = line_end_size(window + end);
-    if (end_size == 0) break;
+        lowest_set(kFormat == InputFormat::D ? description_ends : line_ends);
     cut.to =
-        put_output_line<true>(cut.to, std::string_view(window + tag, tag_end - tag),
+        put_output_line<true>(cut.to, std::string_view(window + tag, lowest_set(tag_ends) - tag),
                               std::string_view(window + description, description_end - description),
                               copy_field_over<Classifier, false>);
     ++cut.records;
-    cut.bytes = static_cast<std::uint32_t>(end + end_size);
+    tag_starts &= tag_starts - 1;
+    tag_ends &= tag_ends - 1;
+    description_starts &= description_starts - 1;
+    if constexpr (kFormat == InputFormat::D) description_ends &= description_ends - 1;
   }
+  cut.bytes = static_cast<std::uint32_t>(last_end + line_end_size(window + last_end));
   return cut;
 }
 
