@@ -462,6 +462,30 @@ TEST(FastWay, EveryWayConvertsEveryLineAlike) {
       "\"TAG\",\" DESC\"\n",
       "\"TAG\", \n",
       "** TG\r\n",
+      // The cut checks every line of a window at once: lines that break only one of its rules.
+      "TAG DE\rSC\r\n",
+      "TAG DESC\x01\n",
+      "TAG DESC\r\r\n",
+      "* TAG DESC\x1f\r\n",
+      "\"TAG\",\"DE\x02SC\"\n",
+      "\"TAG\",DESC\x7f\x1e\n",
+      "\"TAG\"\n",
+      "\"TAG\"\r\n",
+      "\"TAG\"\"\"DESC\"\n",
+      "\"TAG\",DESC\"\n",
+      "\"TAG\" \"DESC\"\r\n",
+      "\n\r\n\n",
+      // Layout B: a tag line and the line after it.
+      "TAG\r\nNOT INDENTED\r\n",
+      "TAG\r\n\r\n DESC\r\n",
+      "TAG\r\n \r\n",
+      "TAG\n x\n",
+      "TAG\r\n DESC \r\n",
+      "TAG\r\n DE\rSC\r\n",
+      "T\r\n DESC\r\n",
+      "TAG MORE  \r\n    DESC\r\n",
+      "a b\n DESC\n",
+      "TAG\n",
   };
   for (InputFormat format : kLayouts) {
     const std::string plain = plain_entry(format);

@@ -360,28 +360,22 @@ struct TakeLine {
   }
 };
 
-// Lists of short lines are read a window at a time, in every layout but B: the window at a
-// line's start is classified once, and the common lines that end in it are cut from its masks.
-// In layouts A, C and F, each addition of a line's start, or of a field's end, to the mask of
-// the bytes a field may hold carries through that field to the byte after it: so one addition
-// finds the end of the first word of every line in the window, another the end of every
-// separator (and in layout F, one first the end of every marker). In layouts D and E, the quotes
-// of each line are its fields' ends. Only a line that lies whole in the window and whose fields
-// are all there, and long enough to survive the trim, is cut so; the first other line goes to
-// the layout's own rules, as every line of other lists does.
-template <InputFormat kFormat>
-inline constexpr bool kCutsShortLines =
-    kFormat == InputFormat::A || kFormat == InputFormat::C || kFormat == InputFormat::D ||
-    kFormat == InputFormat::E || kFormat == InputFormat::F;
+// Lists of short lines are read a window at a time: the window at a line's start is classified
+// once, and the common lines that end in it are cut from its masks (cut_short_lines). Each
+// addition of a line's start, or of a field's end, to the mask of the bytes a field may hold
+// carries through that field to the byte after it: so one addition finds the end of every line's
+// tag, another the end of every separator. The first other line goes to the layout's own rules,
+// as every line of other lists does.
 
 // The lines are short when the first four windows of the text hold a line end every this many
-// bytes or more often: most windows then hold more lines than one. Above it, too few do for the
-// cut to pay for the masks it makes.
+// bytes or more often, or in layout B, whose records take two lines, every half as many: most
+// windows then hold more records than one. Above it, too few do for the cut to pay for the masks
+// it makes.
 inline constexpr std::uint32_t kShortLine = 24;
 
 // Whether the lines at the front of the reader's unread text are short. (The line ends are
 // counted bit by bit: SSE2 has no instruction to count them at once.)
-template <class Classifier>
+template <class Classifier, InputFormat kFormat>
 bool starts_with_short_lines(RecordReader& reader) {
   constexpr std::size_t kWindows = 4;
   const std::span<char> text = unread_text(reader.lines);
@@ -394,7 +388,8 @@ bool starts_with_short_lines(RecordReader& reader) {
       ++line_ends;
     }
   }
-  return line_ends * kShortLine >= kWindows * kWindowSize;
+  const std::uint32_t lines_a_record = kFormat == InputFormat::B ? 2 : 1;
+  return line_ends * kShortLine >= lines_a_record * kWindows * kWindowSize;
 }
 
 // What cut_short_lines did: where the output has come to, the bytes it took, the records it
@@ -409,9 +404,9 @@ struct ShortLinesCut {
 // The shortest line cut: a tag and a description of two bytes each, a separator and the LF.
 inline constexpr std::uint32_t kShortestCutLine = 6;
 // The records of one window's lines need no more room than one record of classified lines: the
-// lines hold at most kWindowSize - 1 bytes; a record takes at most its line's bytes and the
-// frame, less the separator and the line end; the copies of the last one run past it.
-static_assert((kWindowSize - 1) + (kWindowSize - 1) / kShortestCutLine * (kOutputLineFrame - 2) +
+// lines hold at most kWindowSize bytes; a record takes at most its line's bytes and the frame,
+// less the separator and the line end; the copies of the last one run past it.
+static_assert(kWindowSize + kWindowSize / kShortestCutLine * (kOutputLineFrame - 2) +
                   kCopyReadAhead <=
               kClassifiedRecordRoom);
 
@@ -428,7 +423,7 @@ static_assert((kWindowSize - 1) + (kWindowSize - 1) / kShortestCutLine * (kOutpu
 // end (no field nor separator holds a control byte), so no line's masks reach into the next.
 template <class Classifier, InputFormat kFormat, unsigned kClasses>
 inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
-  static_assert(kCutsShortLines<kFormat> && (kClasses & kTabClass) == 0);
+  static_assert((kClasses & kTabClass) == 0);
   const ByteClasses<> c = classify_bytes<kClasses, Classifier>(window);
   const typename Classifier::Window bytes = Classifier::load(window);
   const std::uint64_t lf = Classifier::equal_to(bytes, '\n');
@@ -449,7 +444,21 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
   std::uint64_t tag_starts = lines, tag_ends = 0, description_starts = 0, description_ends = 0;
   // One past the last byte before each line end.
   const std::uint64_t last_bytes = ends >> 1;
-  if constexpr (kFormat == InputFormat::D || kFormat == InputFormat::E) {
+  if constexpr (kFormat == InputFormat::B) {
+    // A tag line: four bytes or more, its line end folded, led by a byte that is neither a
+    // space nor a line end; its tag is its first word, of any size, and the rest of it is
+    // dropped. Any other line before a tag line is passed over.
+    tag_starts = lines & ~c.space & ~(ends >> 1 | ends >> 2);
+    tag_ends = (~word_stops + tag_starts) & word_stops;
+    // The line after a tag line is its description line: led by a space, then the description,
+    // of two bytes or more up to the line end, with no space before it.
+    const std::uint64_t after_tags = (~starts + (tag_starts << 1)) & starts;
+    broken |= after_tags & ~c.space;
+    description_starts = (c.space + after_tags) & ~c.space;
+    broken |= description_starts & c.control;
+    description_ends = (~ends + description_starts) & ends;
+    broken |= (description_ends >> 1) & (c.space | description_starts);
+  } else if constexpr (kFormat == InputFormat::D || kFormat == InputFormat::E) {
     // Opened by a quote, and a tag up to the next quote, of two bytes at least, that neither
     // starts nor ends with a space: the trim leaves it whole.
     const std::uint64_t quote_stops = c.quote | c.control;
@@ -499,39 +508,40 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
     description_starts = (separator + tag_ends) & ~separator;
     broken |= (description_starts & c.control) | (last_bytes & (c.space | description_starts));
   }
-  // The lines cut: their end and the bit after it lie in the window, and so does the start of
-  // the next line, which a CR LF puts two bytes after the end.
+  if constexpr (kFormat != InputFormat::B && kFormat != InputFormat::D) {
+    description_ends = ends & ~blank;
+  }
+  // The lines cut: those whose end lies in the window, a CR LF's LF too (a CR in the last byte
+  // is not known to be one, and breaks its line); in layout B, up to a description line.
   ShortLinesCut cut{to, 0, 0, 0};
-  const std::uint64_t cut_ends =
-      ends & bits_below<std::uint64_t>(kWindowSize - 2) & ~broken & (broken - 1);
+  std::uint64_t cut_ends = ends & ~broken & (broken - 1);
+  if constexpr (kFormat == InputFormat::B) cut_ends &= ~((~ends + tag_starts) & ends);
   if (cut_ends == 0) return cut;
   const std::uint32_t last_end = highest_set(cut_ends);
-  const std::uint64_t cut_part = bits_below<std::uint64_t>(last_end + 1);
-  for (std::uint64_t passed = blank & cut_part; passed != 0; passed &= passed - 1) {
-    ++cut.passed_over;
-  }
-  // Each line cut has one bit in each of these.
-  std::uint64_t line_ends = cut_ends & ~blank;
+  const std::uint64_t cut_part = ~std::uint64_t{0} >> (kMaskBits<std::uint64_t> - 1 - last_end);
+  // Each record cut has one bit in each of these.
   tag_starts &= cut_part;
   tag_ends &= cut_part;
   description_starts &= cut_part;
   description_ends &= cut_part;
-  for (; line_ends != 0; line_ends &= line_ends - 1) {
+  for (; tag_starts != 0; tag_starts &= tag_starts - 1) {
     const std::uint32_t tag = lowest_set(tag_starts);
     const std::uint32_t description = lowest_set(description_starts);
-    // Layout D's description ends at its closing quote, the others' at the line end.
-    const std::uint32_t description_end =
-        lowest_set(kFormat == InputFormat::D ? description_ends : line_ends);
-    cut.to =
-        put_output_line<true>(cut.to, std::string_view(window + tag, lowest_set(tag_ends) - tag),
-                              std::string_view(window + description, description_end - description),
-                              copy_field_over<Classifier, false>);
+    cut.to = put_output_line<true>(
+        cut.to, std::string_view(window + tag, lowest_set(tag_ends) - tag),
+        std::string_view(window + description, lowest_set(description_ends) - description),
+        copy_field_over<Classifier, false>);
     ++cut.records;
-    tag_starts &= tag_starts - 1;
     tag_ends &= tag_ends - 1;
     description_starts &= description_starts - 1;
-    if constexpr (kFormat == InputFormat::D) description_ends &= description_ends - 1;
+    description_ends &= description_ends - 1;
   }
+  // Every other line cut is passed over: a record takes two lines in layout B, one elsewhere.
+  std::uint32_t lines_cut = 0;
+  for (std::uint64_t line_ends = ends & cut_part; line_ends != 0; line_ends &= line_ends - 1) {
+    ++lines_cut;
+  }
+  cut.passed_over = lines_cut - (kFormat == InputFormat::B ? 2 : 1) * cut.records;
   cut.bytes = static_cast<std::uint32_t>(last_end + line_end_size(window + last_end));
   return cut;
 }
@@ -583,11 +593,11 @@ template <class Classifier, InputFormat kFormat, bool kTabs, bool kShortLines = 
   return taken;
 }
 
-// The loop of `kFormat`, for short lines where the layout cuts them.
+// The loop of `kFormat`, its own for short lines (with no tab classified).
 template <class Classifier, InputFormat kFormat, bool kTabs>
 LinesTaken fast_loop_in(RecordReader& reader, OutputWriter& out) {
-  if constexpr (kCutsShortLines<kFormat> && !kTabs) {
-    if (starts_with_short_lines<Classifier>(reader)) {
+  if constexpr (!kTabs) {
+    if (starts_with_short_lines<Classifier, kFormat>(reader)) {
       return fast_loop<Classifier, kFormat, kTabs, true>(reader, out);
     }
   }
@@ -601,7 +611,7 @@ LinesTaken fast_loop_in_layout(RecordReader& reader, OutputWriter& out) {
     case InputFormat::A:
       return fast_loop_in<Classifier, InputFormat::A, kTabs>(reader, out);
     case InputFormat::B:
-      return fast_loop<Classifier, InputFormat::B, kTabs>(reader, out);
+      return fast_loop_in<Classifier, InputFormat::B, kTabs>(reader, out);
     case InputFormat::C:
       return fast_loop_in<Classifier, InputFormat::C, kTabs>(reader, out);
     case InputFormat::D:
