@@ -475,6 +475,11 @@ TEST(FastWay, EveryWayConvertsEveryLineAlike) {
       "\"TAG\",DESC\"\n",
       "\"TAG\" \"DESC\"\r\n",
       "\n\r\n\n",
+      // A description of one byte, which the trim empties.
+      "\"TAG\",\"x\"\r\n",
+      "\"TAG\",x\n",
+      "TAG  x\r\n",
+      "* TAG x\n",
       // Layout B: a tag line and the line after it.
       "TAG\r\nNOT INDENTED\r\n",
       "TAG\r\n\r\n DESC\r\n",
@@ -749,6 +754,7 @@ TEST(FastWay, WritesNothingPastTheOutputRoom) {
   } shapes[] = {
       {"short", 4, 6},
       {"several a window", 2, 2},
+      {"several a window, one-byte descriptions", 2, 1},
       {"classified, long tag", 45, 14},
       {"a window each", 45, 60},
       {"past a window", 70, 10},

@@ -368,10 +368,19 @@ struct TakeLine {
 // as every line of other lists does.
 
 // The lines are short when the first four windows of the text hold a line end every this many
-// bytes or more often, or in layout B, whose records take two lines, every half as many: most
-// windows then hold more records than one. Above it, too few do for the cut to pay for the masks
-// it makes.
-inline constexpr std::uint32_t kShortLine = 24;
+// bytes or more often. Above it, the cut takes too few lines a window to pay for the masks it
+// makes, and the loop that reads each line by itself does better (measured on lists of lines of
+// one size: layout B's records take two lines, and the cut of layout D's quotes costs most).
+constexpr std::uint32_t longest_short_line(InputFormat format) {
+  switch (format) {
+    case InputFormat::B:
+      return 16;
+    case InputFormat::D:
+      return 20;
+    default:
+      return 32;
+  }
+}
 
 // Whether the lines at the front of the reader's unread text are short. (The line ends are
 // counted bit by bit: SSE2 has no instruction to count them at once.)
@@ -388,8 +397,7 @@ bool starts_with_short_lines(RecordReader& reader) {
       ++line_ends;
     }
   }
-  const std::uint32_t lines_a_record = kFormat == InputFormat::B ? 2 : 1;
-  return line_ends * kShortLine >= lines_a_record * kWindows * kWindowSize;
+  return line_ends * longest_short_line(kFormat) >= kWindows * kWindowSize;
 }
 
 // What cut_short_lines did: where the output has come to, the bytes it took, the records it
@@ -401,8 +409,9 @@ struct ShortLinesCut {
   std::uint32_t passed_over;
 };
 
-// The shortest line cut: a tag and a description of two bytes each, a separator and the LF.
-inline constexpr std::uint32_t kShortestCutLine = 6;
+// The shortest line cut: a tag of two bytes, a separator, a description of one and the LF
+// (layout B's two lines a record hold more).
+inline constexpr std::uint32_t kShortestCutLine = 5;
 // The records of one window's lines need no more room than one record of classified lines: the
 // lines hold at most kWindowSize bytes; a record takes at most its line's bytes and the frame,
 // less the separator and the line end; the copies of the last one run past it.
@@ -442,7 +451,7 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
   std::uint64_t broken = ends & ~lf & ~crlf;
   // Each field's first byte, and the byte after it.
   std::uint64_t tag_starts = lines, tag_ends = 0, description_starts = 0, description_ends = 0;
-  // One past the last byte before each line end.
+  // The last byte before each line end.
   const std::uint64_t last_bytes = ends >> 1;
   if constexpr (kFormat == InputFormat::B) {
     // A tag line: four bytes or more, its line end folded, led by a byte that is neither a
@@ -450,14 +459,14 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
     // dropped. Any other line before a tag line is passed over.
     tag_starts = lines & ~c.space & ~(ends >> 1 | ends >> 2);
     tag_ends = (~word_stops + tag_starts) & word_stops;
-    // The line after a tag line is its description line: led by a space, then the description,
-    // of two bytes or more up to the line end, with no space before it.
+    // The line after a tag line is its description line: led by a space, then the description
+    // up to the line end, with no space before it.
     const std::uint64_t after_tags = (~starts + (tag_starts << 1)) & starts;
     broken |= after_tags & ~c.space;
     description_starts = (c.space + after_tags) & ~c.space;
     broken |= description_starts & c.control;
     description_ends = (~ends + description_starts) & ends;
-    broken |= (description_ends >> 1) & (c.space | description_starts);
+    broken |= (description_ends >> 1) & c.space;
   } else if constexpr (kFormat == InputFormat::D || kFormat == InputFormat::E) {
     // Opened by a quote, and a tag up to the next quote, of two bytes at least, that neither
     // starts nor ends with a space: the trim leaves it whole.
@@ -468,21 +477,20 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
     broken |= (tag_ends & c.control) | ((lines << 2) & tag_ends) | ((tag_ends >> 1) & c.space);
     if constexpr (kFormat == InputFormat::D) {
       // "tag","description": one byte that is no quote after the tag's quote, and the quote that
-      // opens a description of two bytes or more, with no space at either end, closed by the
-      // quote before the line end.
+      // opens a description, not empty and with no space at either end, closed by the quote
+      // before the line end.
       broken |= ((tag_ends << 1) & quote_stops) | ((tag_ends << 2) & ~c.quote);
       description_starts = tag_ends << 3;
       description_ends = (~quote_stops + description_starts) & quote_stops;
       broken |= (description_starts & c.space) | (description_ends & c.control) |
-                ((description_ends << 1) & ~ends) |
-                ((description_starts | description_starts << 1) & description_ends) |
+                ((description_ends << 1) & ~ends) | (description_starts & description_ends) |
                 ((description_ends >> 1) & c.space);
     } else {
-      // "tag",description: the separator of quotes, spaces and commas, then a description of two
-      // bytes or more up to the line end, with no space before it.
+      // "tag",description: the separator of quotes, spaces and commas, then a description up to
+      // the line end, with no space before it.
       const std::uint64_t separator = mask_of(c, kSeparatorE);
       description_starts = (separator + tag_ends) & ~separator;
-      broken |= (description_starts & c.control) | (last_bytes & (c.space | description_starts));
+      broken |= (description_starts & c.control) | (last_bytes & c.space);
     }
   } else {
     // A first word of two bytes or more, found past the leading spaces in layout F; a tag of
@@ -501,16 +509,21 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
     tag_ends = (~word_stops + tag_starts) & word_stops;
     broken |= tag_ends & c.control;
     // Layout C's description starts past the spaces after its tag, which the trim drops. It
-    // must not be empty, nor of one byte, nor end with a space, which the trim would cut.
+    // must not be empty, nor end with a space, which the trim would cut.
     const std::uint64_t separator = kFormat == InputFormat::C   ? c.space
                                     : kFormat == InputFormat::A ? mask_of(c, kSeparatorA)
                                                                 : mask_of(c, kSeparatorF);
     description_starts = (separator + tag_ends) & ~separator;
-    broken |= (description_starts & c.control) | (last_bytes & (c.space | description_starts));
+    broken |= (description_starts & c.control) | (last_bytes & c.space);
   }
   if constexpr (kFormat != InputFormat::B && kFormat != InputFormat::D) {
     description_ends = ends & ~blank;
   }
+  // The trim empties a description of one byte: it starts where it ends.
+  const std::uint64_t one_byte =
+      description_starts &
+      (kFormat == InputFormat::B || kFormat == InputFormat::D ? description_ends >> 1 : last_bytes);
+  description_starts ^= one_byte ^ (one_byte << 1);
   // The lines cut: those whose end lies in the window, a CR LF's LF too (a CR in the last byte
   // is not known to be one, and breaks its line); in layout B, up to a description line.
   ShortLinesCut cut{to, 0, 0, 0};
