@@ -475,6 +475,9 @@ TEST(FastWay, EveryWayConvertsEveryLineAlike) {
       "\"TAG\",DESC\"\n",
       "\"TAG\" \"DESC\"\r\n",
       "\n\r\n\n",
+      "\"TAG\",\"\" xy\n",
+      "\"TAG\",\"DESC \"\n",
+      "\"TAG\",\"DESC\"\"\n",
       // A description of one byte, which the trim empties.
       "\"TAG\",\"x\"\r\n",
       "\"TAG\",x\n",

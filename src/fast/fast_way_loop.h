@@ -477,14 +477,13 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
     broken |= (tag_ends & c.control) | ((lines << 2) & tag_ends) | ((tag_ends >> 1) & c.space);
     if constexpr (kFormat == InputFormat::D) {
       // "tag","description": one byte that is no quote after the tag's quote, and the quote that
-      // opens a description, not empty and with no space at either end, closed by the quote
-      // before the line end.
+      // opens a description, not empty and with no space at either end, up to the next quote or
+      // the line end (as the layout reads it: what follows its closing quote is dropped).
       broken |= ((tag_ends << 1) & quote_stops) | ((tag_ends << 2) & ~c.quote);
       description_starts = tag_ends << 3;
       description_ends = (~quote_stops + description_starts) & quote_stops;
-      broken |= (description_starts & c.space) | (description_ends & c.control) |
-                ((description_ends << 1) & ~ends) | (description_starts & description_ends) |
-                ((description_ends >> 1) & c.space);
+      broken |=
+          (description_starts & (c.space | description_ends)) | ((description_ends >> 1) & c.space);
     } else {
       // "tag",description: the separator of quotes, spaces and commas, then a description up to
       // the line end, with no space before it.
