@@ -485,6 +485,7 @@ TEST(FastWay, EveryWayConvertsEveryLineAlike) {
       "* TAG x\n",
       // Layout B: a tag line and the line after it.
       "TAG\r\nNOT INDENTED\r\n",
+      " NOTE\r\n DESC\r\n",
       "TAG\r\n\r\n DESC\r\n",
       "TAG\r\n \r\n",
       "TAG\n x\n",

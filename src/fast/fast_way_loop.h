@@ -376,7 +376,7 @@ constexpr std::uint32_t longest_short_line(InputFormat format) {
     case InputFormat::B:
       return 16;
     case InputFormat::D:
-      return 20;
+      return 24;
     default:
       return 32;
   }
@@ -464,8 +464,8 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
     const std::uint64_t after_tags = (~starts + (tag_starts << 1)) & starts;
     broken |= after_tags & ~c.space;
     description_starts = (c.space + after_tags) & ~c.space;
-    broken |= description_starts & c.control;
     description_ends = (~ends + description_starts) & ends;
+    // No space before the line end, which a line of spaces alone, with no description, has too.
     broken |= (description_ends >> 1) & c.space;
   } else if constexpr (kFormat == InputFormat::D || kFormat == InputFormat::E) {
     // Opened by a quote, and a tag up to the next quote, of two bytes at least, that neither
