@@ -478,6 +478,15 @@ TEST(FastWay, EveryWayConvertsEveryLineAlike) {
       "\"TAG\",\"\" xy\n",
       "\"TAG\",\"DESC \"\n",
       "\"TAG\",\"DESC\"\"\n",
+      // Spaces after the description, which the trim drops.
+      "TAG DESC   \n",
+      "TAG D    \r\n",
+      "TAG DESC" + std::string(40, ' ') + "\n",
+      "TAG DESC\n   \n",
+      "\"TAG\",DESC  \r\n",
+      "* TAG . D \n",
+      "TAG\r\n  DE SC   \r\n",
+      "TAG\r\n   \r\n",
       // A description of one byte, which the trim empties.
       "\"TAG\",\"x\"\r\n",
       "\"TAG\",x\n",

@@ -419,6 +419,19 @@ static_assert(kWindowSize + kWindowSize / kShortestCutLine * (kOutputLineFrame -
                   kCopyReadAhead <=
               kClassifiedRecordRoom);
 
+// For each bit of `ends`, the first of the spaces right before it, or the bit itself when the
+// byte before it is no space: each run of spaces that reaches a bit is filled back from it, the
+// reach doubled each step. (Spaces alone between two bits leave the later one none.)
+[[gnu::always_inline]] inline std::uint64_t before_spaces(std::uint64_t ends,
+                                                          std::uint64_t spaces) {
+  std::uint64_t filled = ends;
+  for (std::uint32_t reach = 1; reach < kWindowSize; reach *= 2) {
+    filled |= spaces & (filled >> reach);
+    spaces &= spaces >> reach;
+  }
+  return filled & ~(filled << 1);
+}
+
 // Cuts the common lines at the front of the window at `window`. The layout's rules are checked
 // on every line of the window at once, as masks: each rule a common line keeps sets a bit where
 // a line breaks it. The lines before the first such bit that lie whole in the window are cut in
@@ -451,8 +464,6 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
   std::uint64_t broken = ends & ~lf & ~crlf;
   // Each field's first byte, and the byte after it.
   std::uint64_t tag_starts = lines, tag_ends = 0, description_starts = 0, description_ends = 0;
-  // The last byte before each line end.
-  const std::uint64_t last_bytes = ends >> 1;
   if constexpr (kFormat == InputFormat::B) {
     // A tag line: four bytes or more, its line end folded, led by a byte that is neither a
     // space nor a line end; its tag is its first word, of any size, and the rest of it is
@@ -460,13 +471,12 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
     tag_starts = lines & ~c.space & ~(ends >> 1 | ends >> 2);
     tag_ends = (~word_stops + tag_starts) & word_stops;
     // The line after a tag line is its description line: led by a space, then the description
-    // up to the line end, with no space before it.
+    // up to the line end.
     const std::uint64_t after_tags = (~starts + (tag_starts << 1)) & starts;
     broken |= after_tags & ~c.space;
     description_starts = (c.space + after_tags) & ~c.space;
+    broken |= description_starts & c.control;
     description_ends = (~ends + description_starts) & ends;
-    // No space before the line end, which a line of spaces alone, with no description, has too.
-    broken |= (description_ends >> 1) & c.space;
   } else if constexpr (kFormat == InputFormat::D || kFormat == InputFormat::E) {
     // Opened by a quote, and a tag up to the next quote, of two bytes at least, that neither
     // starts nor ends with a space: the trim leaves it whole.
@@ -486,10 +496,10 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
           (description_starts & (c.space | description_ends)) | ((description_ends >> 1) & c.space);
     } else {
       // "tag",description: the separator of quotes, spaces and commas, then a description up to
-      // the line end, with no space before it.
+      // the line end.
       const std::uint64_t separator = mask_of(c, kSeparatorE);
       description_starts = (separator + tag_ends) & ~separator;
-      broken |= (description_starts & c.control) | (last_bytes & c.space);
+      broken |= description_starts & c.control;
     }
   } else {
     // A first word of two bytes or more, found past the leading spaces in layout F; a tag of
@@ -508,20 +518,23 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
     tag_ends = (~word_stops + tag_starts) & word_stops;
     broken |= tag_ends & c.control;
     // Layout C's description starts past the spaces after its tag, which the trim drops. It
-    // must not be empty, nor end with a space, which the trim would cut.
+    // must not be empty.
     const std::uint64_t separator = kFormat == InputFormat::C   ? c.space
                                     : kFormat == InputFormat::A ? mask_of(c, kSeparatorA)
                                                                 : mask_of(c, kSeparatorF);
     description_starts = (separator + tag_ends) & ~separator;
-    broken |= (description_starts & c.control) | (last_bytes & c.space);
+    broken |= description_starts & c.control;
   }
-  if constexpr (kFormat != InputFormat::B && kFormat != InputFormat::D) {
-    description_ends = ends & ~blank;
+  if constexpr (kFormat != InputFormat::D) {
+    // The description runs to the line end, less the spaces the trim drops there. (A line of
+    // spaces alone, which would join the line before, breaks the rules above.)
+    if constexpr (kFormat != InputFormat::B) description_ends = ends & ~blank;
+    if (((description_ends >> 1) & c.space) != 0) {
+      description_ends = before_spaces(description_ends, c.space);
+    }
   }
   // The trim empties a description of one byte: it starts where it ends.
-  const std::uint64_t one_byte =
-      description_starts &
-      (kFormat == InputFormat::B || kFormat == InputFormat::D ? description_ends >> 1 : last_bytes);
+  const std::uint64_t one_byte = description_starts & (description_ends >> 1);
   description_starts ^= one_byte ^ (one_byte << 1);
   // The lines cut: those whose end lies in the window, a CR LF's LF too (a CR in the last byte
   // is not known to be one, and breaks its line); in layout B, up to a description line.
