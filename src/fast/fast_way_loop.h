@@ -515,8 +515,9 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
       broken |= (tag_starts | tag_starts << 1) & word_stops;
     }
     // For each tag, the word stop that ends it, which must be a space: the separator follows.
+    // (A tag that ends at the line end leaves the description there, which breaks the rule
+    // below.)
     tag_ends = (~word_stops + tag_starts) & word_stops;
-    broken |= tag_ends & c.control;
     // Layout C's description starts past the spaces after its tag, which the trim drops. It
     // must not be empty.
     const std::uint64_t separator = kFormat == InputFormat::C   ? c.space
