@@ -495,6 +495,7 @@ TEST(FastWay, EveryWayConvertsEveryLineAlike) {
       // Layout B: a tag line and the line after it.
       "TAG\r\nNOT INDENTED\r\n",
       " NOTE\r\n DESC\r\n",
+      " NOTE\r\n D\r\n",
       "TAG\r\n\r\n DESC\r\n",
       "TAG\r\n \r\n",
       "TAG\n x\n",
