@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Instructions a byte on 64-bit ARM, counted under qemu-user: quillon with the NEON way and with
-# the general way alone, cross-built (cmake/aarch64-linux-gnu.cmake), on a plain list of each
-# layout (bench/make_list.cpp, KIB KiB). qemu runs one instruction a step and logs each step
+# the general way alone, cross-built (cmake/aarch64-linux-gnu.cmake), on a plain list and a list of
+# short lines of each layout (bench/make_list.cpp, KIB KiB). qemu runs one instruction a step and logs each step
 # (-singlestep -d nochain,exec), so the steps logged are the instructions run, user space only;
 # the run on an empty list is subtracted. Each output is checked against the native build's.
 # An emulator's counts are no timing: nothing here says how fast a real processor is.
@@ -41,20 +41,23 @@ count() {
 }
 
 {
-printf '%-8s %10s %10s   (instructions a byte, %s KiB lists)\n' layout NEON general "$kib"
+printf '%-8s %12s %12s %12s %12s   (instructions a byte, %s KiB lists)\n' layout \
+  'plain NEON' general 'short NEON' general "$kib"
 for layout in A B C D E F; do
-  "$build/quillon_make_list" "$layout" $((kib * 1024)) 1 > list.lst
-  "$build/quillon" "$layout" list.lst native.out >/dev/null
-  bytes=$(stat -c %s list.lst)
   row=$layout
-  for way in neon general; do
-    empty=$(count $way "$layout" empty.lst empty.out)
-    full=$(count $way "$layout" list.lst emulated.out)
-    cmp -s native.out emulated.out || { echo "$way: the output differs in $layout"; exit 1; }
-    row="$row $(awk -v full="$full" -v empty="$empty" -v bytes="$bytes" \
-      'BEGIN { printf "%.2f", (full - empty) / bytes }')"
+  for shape in plain short; do
+    "$build/quillon_make_list" "$layout" $((kib * 1024)) 1 $shape > list.lst
+    "$build/quillon" "$layout" list.lst native.out >/dev/null
+    bytes=$(stat -c %s list.lst)
+    for way in neon general; do
+      empty=$(count $way "$layout" empty.lst empty.out)
+      full=$(count $way "$layout" list.lst emulated.out)
+      cmp -s native.out emulated.out || { echo "$way: the output differs in $layout, $shape"; exit 1; }
+      row="$row $(awk -v full="$full" -v empty="$empty" -v bytes="$bytes" \
+        'BEGIN { printf "%.2f", (full - empty) / bytes }')"
+    done
   done
-  printf '%-8s %10s %10s\n' $row
+  printf '%-8s %12s %12s %12s %12s\n' $row
 done
 } | tee "$work/report"
 page_compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build-aarch64-neon/CMakeCache.txt")
