@@ -317,6 +317,9 @@ std::uint8_t line_classes(std::string_view line, bool commas) {
   return classes;
 }
 
+// The bytes that lead a comment (;  #  //  --  REM) or layout F's marker (*).
+constexpr ByteSet kMarkLeads = byte_set(";#/-rR*");
+
 DoubtSet tag_doubts(std::string_view tag, std::string_view after) {
   if (tag.empty()) return doubt_bit(Doubt::EmptyTag);
   const WordClasses classes = classes_of(tag);
@@ -325,27 +328,35 @@ DoubtSet tag_doubts(std::string_view tag, std::string_view after) {
   // marks alone is a number, a date or a rule.
   if ((classes.any & kTagPunctuation) != 0) doubts |= doubt_bit(Doubt::TagPunctuation);
   if ((classes.any & kLetter) == 0) doubts |= doubt_bit(Doubt::TagWithoutLetters);
-  if (tag.front() == ';' || tag.front() == '#' || tag.starts_with("//") || tag.starts_with("--") ||
-      equals_ignoring_case(tag, "rem")) {
-    doubts |= doubt_bit(Doubt::TagLikeComment);
+  // Most tags lead with none of the bytes of a comment's mark or layout F's, and pass one test.
+  if (kMarkLeads[static_cast<unsigned char>(tag.front())]) {
+    if (tag.front() == ';' || tag.front() == '#' || tag.starts_with("//") ||
+        tag.starts_with("--") || equals_ignoring_case(tag, "rem")) {
+      doubts |= doubt_bit(Doubt::TagLikeComment);
+    }
+    if (tag.front() == '*') doubts |= doubt_bit(Doubt::TagLedByAsterisk);
   }
-  if (tag.front() == '*') doubts |= doubt_bit(Doubt::TagLedByAsterisk);
   return doubts;
 }
+
+// The bytes a description leads with as what is left of a separator: layout A's dots, or the
+// ; , : | or = that stood between two fields.
+constexpr ByteSet kSeparatorLeads = byte_set(".;,:|=");
 
 // Layout F's stand-in for a missing description is the one text that lies outside the line.
 DoubtSet description_doubts(std::string_view description, std::uint8_t classes) {
   if (description.data() == kNoDescription.data()) return doubt_bit(Doubt::NotAvailable);
   if (description.empty()) return doubt_bit(Doubt::EmptyDescription);
   DoubtSet doubts = 0;
-  // A dot, then another or a space: what a separator of dots leaves (".NET" is a word).
+  // Most descriptions lead with none of the bytes that a separator leaves, and pass one test.
   const char front = description.front();
-  if (front == '.' &&
-      (description.size() == 1 || description[1] == '.' || is_white_space(description[1]))) {
-    doubts |= doubt_bit(Doubt::DescriptionDots);
-  }
-  if (front == ';' || front == ',' || front == ':' || front == '|' || front == '=') {
-    doubts |= doubt_bit(Doubt::DescriptionPunctuation);
+  if (kSeparatorLeads[static_cast<unsigned char>(front)]) {
+    // A dot, then another or a space: what a separator of dots leaves (".NET" is a word).
+    if (front == '.' &&
+        (description.size() == 1 || description[1] == '.' || is_white_space(description[1]))) {
+      doubts |= doubt_bit(Doubt::DescriptionDots);
+    }
+    if (front != '.') doubts |= doubt_bit(Doubt::DescriptionPunctuation);
   }
   if ((classes & kQuoteByte) != 0) {
     if (description.size() >= 2 && front == '"' && description.back() == '"') {
