@@ -253,16 +253,19 @@ bool holds_columns(std::string_view text) {
   return tight >= 2 || (commas >= 2 && (address || (number && words)));
 }
 
+// What may stand between layout D's quoted fields: a separator (a comma, a semicolon or a bar),
+// and white space around it. Each byte is looked up once, for runs of spaces are long.
+constexpr ByteSet kFieldSeparators = byte_set(",;|");
+constexpr ByteSet kSeparatorsAndBlanks = byte_set(",;| \t\n");
+
 // Layout D's text between its quoted fields or after them: a comma or a semicolon between
 // spaces is a separator; anything more is dropped text.
 bool holds_dropped_text(std::string_view text) {
   int separators = 0;
   for (const char c : text) {
-    if (c == ',' || c == ';' || c == '|') {
-      ++separators;
-    } else if (c != ' ' && c != '\t' && c != '\n') {
-      return true;
-    }
+    const auto byte = static_cast<unsigned char>(c);
+    if (!kSeparatorsAndBlanks[byte]) return true;
+    separators += kFieldSeparators[byte];
   }
   return separators > 1;
 }
