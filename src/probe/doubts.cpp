@@ -46,8 +46,10 @@ constexpr std::array<std::uint8_t, 256> kTagClasses = [] {
   return classes;
 }();
 
+// Looked for from the end: a description that a separator's dots lead, as layout C makes of a
+// line of layout A, has its words there, and the dots need not be passed.
 bool holds_letter_or_digit(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
+  return std::any_of(text.rbegin(), text.rend(), [](char c) {
     return (kTagClasses[static_cast<unsigned char>(c)] & kLetterOrDigit) != 0;
   });
 }
