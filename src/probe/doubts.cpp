@@ -69,9 +69,13 @@ constexpr std::array<std::uint16_t, 256> kClassesAndLacks = [] {
   return both;
 }();
 
+// Two bytes a step, which halves the loop's own work beside the lookups.
 WordClasses classes_of(std::string_view word) {
+  const auto of = [](char byte) { return kClassesAndLacks[static_cast<unsigned char>(byte)]; };
   unsigned both = 0;
-  for (const char byte : word) both |= kClassesAndLacks[static_cast<unsigned char>(byte)];
+  std::size_t at = 0;
+  for (; word.size() - at >= 2; at += 2) both |= of(word[at]) | of(word[at + 1]);
+  if (at < word.size()) both |= of(word[at]);
   return {static_cast<std::uint8_t>(both), static_cast<std::uint8_t>(~(both >> 8))};
 }
 
