@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <iterator>
 
@@ -45,8 +46,10 @@ constexpr std::array<std::uint8_t, 256> kTagClasses = [] {
   return classes;
 }();
 
+// Looked for from the end: a description that a separator's dots lead, as layout C makes of a
+// line of layout A, has its words there, and the dots need not be passed.
 bool holds_letter_or_digit(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
+  return std::any_of(text.rbegin(), text.rend(), [](char c) {
     return (kTagClasses[static_cast<unsigned char>(c)] & kLetterOrDigit) != 0;
   });
 }
@@ -66,9 +69,13 @@ constexpr std::array<std::uint16_t, 256> kClassesAndLacks = [] {
   return both;
 }();
 
+// Two bytes a step, which halves the loop's own work beside the lookups.
 WordClasses classes_of(std::string_view word) {
+  const auto of = [](char byte) { return kClassesAndLacks[static_cast<unsigned char>(byte)]; };
   unsigned both = 0;
-  for (const char byte : word) both |= kClassesAndLacks[static_cast<unsigned char>(byte)];
+  std::size_t at = 0;
+  for (; word.size() - at >= 2; at += 2) both |= of(word[at]) | of(word[at + 1]);
+  if (at < word.size()) both |= of(word[at]);
   return {static_cast<std::uint8_t>(both), static_cast<std::uint8_t>(~(both >> 8))};
 }
 
@@ -97,12 +104,28 @@ bool is_heading(std::string_view tag, std::string_view description) {
                                  "title", "comment", "comments", "name"});
 }
 
-// A word of eight bytes at most, of letters alone, as one number, in lower case: bit 5 set puts
-// a capital in lower case, and leaves a byte above 0x7F above it, which no common word holds.
+// A word of eight bytes at most, of letters alone, as one number, in lower case: its first byte
+// the lowest, each with bit 5 set, which puts a capital in lower case and leaves a byte above
+// 0x7F above it, which no common word holds.
 constexpr std::uint64_t word_key(std::string_view word) {
   std::uint64_t key = 0;
-  for (const char c : word) key = key << 8 | (static_cast<unsigned char>(c) | 0x20u);
+  for (std::size_t at = word.size(); at-- > 0;) {
+    key = key << 8 | (static_cast<unsigned char>(word[at]) | 0x20u);
+  }
   return key;
+}
+
+// The same key of a word (not empty) that `after` follows in the line, read in one load where
+// eight bytes from the word's start lie in them, on a machine that keeps the lowest byte first.
+std::uint64_t word_key(std::string_view word, std::string_view after) {
+  if (std::endian::native != std::endian::little || after.data() != word.data() + word.size() ||
+      word.size() + after.size() < 8) {
+    return word_key(word);
+  }
+  constexpr std::uint64_t kBit5 = 0x2020202020202020u;
+  std::uint64_t bytes;
+  std::memcpy(&bytes, word.data(), 8);
+  return (bytes | kBit5) & (~std::uint64_t{0} >> (64 - 8 * word.size()));
 }
 
 // Words that begin lines of prose and of program sources, and are no area's tag in lower case.
@@ -146,10 +169,10 @@ constexpr auto kCommonKeys = [] {
   return slots;
 }();
 
-// Whether a word of letters alone is a common one.
-bool is_common_word(std::string_view word) {
+// Whether a word of letters alone, which `after` follows, is a common one.
+bool is_common_word(std::string_view word, std::string_view after) {
   if (word.size() > 8) return false;
-  const std::uint64_t key = word_key(word);
+  const std::uint64_t key = word_key(word, after);
   for (std::size_t slot = word_slot(key); kCommonKeys[slot] != 0; slot = (slot + 1) % kWordSlots) {
     if (kCommonKeys[slot] == key) return true;
   }
@@ -190,7 +213,7 @@ bool reads_as_words(std::string_view word, WordClasses classes, std::string_view
   if (last == '.' || last == ',' || last == ';' || last == ':' || last == '!' || last == '?') {
     return true;
   }
-  if (is_common_word(word)) return true;
+  if (is_common_word(word, after)) return true;
   // A line of a paragraph: a word in lower case, then ten words or more; or one in title case,
   // then nine or more.
   const bool lower_case = is_lower(word.front());
@@ -236,36 +259,44 @@ bool holds_columns(std::string_view text) {
   return tight >= 2 || (commas >= 2 && (address || (number && words)));
 }
 
+// What may stand between layout D's quoted fields: a separator (a comma, a semicolon or a bar),
+// and white space around it. Each byte is looked up once, for runs of spaces are long.
+constexpr ByteSet kFieldSeparators = byte_set(",;|");
+constexpr ByteSet kSeparatorsAndBlanks = byte_set(",;| \t\n");
+
 // Layout D's text between its quoted fields or after them: a comma or a semicolon between
 // spaces is a separator; anything more is dropped text.
 bool holds_dropped_text(std::string_view text) {
   int separators = 0;
   for (const char c : text) {
-    if (c == ',' || c == ';' || c == '|') {
-      ++separators;
-    } else if (c != ' ' && c != '\t' && c != '\n') {
-      return true;
-    }
+    const auto byte = static_cast<unsigned char>(c);
+    if (!kSeparatorsAndBlanks[byte]) return true;
+    separators += kFieldSeparators[byte];
   }
   return separators > 1;
 }
 
 // Layout D: whether the line drops text between its quoted fields or after the description, or
-// holds doubled quotes there, given the description as the record holds it (not empty); and
-// whether it lacks its closing quote.
-DoubtSet quoted_field_doubts(std::string_view line, std::string_view description) {
+// holds doubled quotes there, given the record's fields (the description not empty); and whether
+// it lacks its closing quote.
+DoubtSet quoted_field_doubts(std::string_view line, std::string_view tag,
+                             std::string_view description) {
   const std::size_t start = static_cast<std::size_t>(description.data() - line.data());
   DoubtSet doubts = 0;
-  // Back from the description over its spaces and its opening quotes to the tag's closing ones.
+  // Back from the description over its spaces to its opening quotes, and past them.
   std::size_t at = start;
   while (at > 0 && line[at - 1] == ' ') --at;
   const std::size_t opening_end = at;
   while (at > 0 && line[at - 1] == '"') --at;
   const std::size_t between_end = at;
-  while (at > 0 && line[at - 1] != '"') --at;
+  // Forward from the tag, which holds no quote, to its closing quotes, and past them: a long run
+  // of separator bytes between the fields is not walked twice.
+  at = static_cast<std::size_t>(tag.data() - line.data()) + tag.size();
+  while (at < between_end && line[at] != '"') ++at;
+  const std::size_t closing_start = at;
+  while (at < between_end && line[at] == '"') ++at;
   const std::size_t between_start = at;
-  while (at > 0 && line[at - 1] == '"') --at;
-  if (opening_end - between_end > 1 || between_start - at > 1) {
+  if (opening_end - between_end > 1 || between_start - closing_start > 1) {
     doubts |= doubt_bit(Doubt::DoubledQuotes);
   }
   if (holds_dropped_text(line.substr(between_start, between_end - between_start))) {
@@ -295,6 +326,9 @@ std::uint8_t line_classes(std::string_view line, bool commas) {
   return classes;
 }
 
+// The bytes that lead a comment (;  #  //  --  REM) or layout F's marker (*).
+constexpr ByteSet kMarkLeads = byte_set(";#/-rR*");
+
 DoubtSet tag_doubts(std::string_view tag, std::string_view after) {
   if (tag.empty()) return doubt_bit(Doubt::EmptyTag);
   const WordClasses classes = classes_of(tag);
@@ -303,27 +337,35 @@ DoubtSet tag_doubts(std::string_view tag, std::string_view after) {
   // marks alone is a number, a date or a rule.
   if ((classes.any & kTagPunctuation) != 0) doubts |= doubt_bit(Doubt::TagPunctuation);
   if ((classes.any & kLetter) == 0) doubts |= doubt_bit(Doubt::TagWithoutLetters);
-  if (tag.front() == ';' || tag.front() == '#' || tag.starts_with("//") || tag.starts_with("--") ||
-      equals_ignoring_case(tag, "rem")) {
-    doubts |= doubt_bit(Doubt::TagLikeComment);
+  // Most tags lead with none of the bytes of a comment's mark or layout F's, and pass one test.
+  if (kMarkLeads[static_cast<unsigned char>(tag.front())]) {
+    if (tag.front() == ';' || tag.front() == '#' || tag.starts_with("//") ||
+        tag.starts_with("--") || equals_ignoring_case(tag, "rem")) {
+      doubts |= doubt_bit(Doubt::TagLikeComment);
+    }
+    if (tag.front() == '*') doubts |= doubt_bit(Doubt::TagLedByAsterisk);
   }
-  if (tag.front() == '*') doubts |= doubt_bit(Doubt::TagLedByAsterisk);
   return doubts;
 }
+
+// The bytes a description leads with as what is left of a separator: layout A's dots, or the
+// ; , : | or = that stood between two fields.
+constexpr ByteSet kSeparatorLeads = byte_set(".;,:|=");
 
 // Layout F's stand-in for a missing description is the one text that lies outside the line.
 DoubtSet description_doubts(std::string_view description, std::uint8_t classes) {
   if (description.data() == kNoDescription.data()) return doubt_bit(Doubt::NotAvailable);
   if (description.empty()) return doubt_bit(Doubt::EmptyDescription);
   DoubtSet doubts = 0;
-  // A dot, then another or a space: what a separator of dots leaves (".NET" is a word).
+  // Most descriptions lead with none of the bytes that a separator leaves, and pass one test.
   const char front = description.front();
-  if (front == '.' &&
-      (description.size() == 1 || description[1] == '.' || is_white_space(description[1]))) {
-    doubts |= doubt_bit(Doubt::DescriptionDots);
-  }
-  if (front == ';' || front == ',' || front == ':' || front == '|' || front == '=') {
-    doubts |= doubt_bit(Doubt::DescriptionPunctuation);
+  if (kSeparatorLeads[static_cast<unsigned char>(front)]) {
+    // A dot, then another or a space: what a separator of dots leaves (".NET" is a word).
+    if (front == '.' &&
+        (description.size() == 1 || description[1] == '.' || is_white_space(description[1]))) {
+      doubts |= doubt_bit(Doubt::DescriptionDots);
+    }
+    if (front != '.') doubts |= doubt_bit(Doubt::DescriptionPunctuation);
   }
   if ((classes & kQuoteByte) != 0) {
     if (description.size() >= 2 && front == '"' && description.back() == '"') {
@@ -436,7 +478,7 @@ DoubtSet record_doubts(const AreaRecord& record, std::string_view line, std::uin
       // not see.
       doubts &= ~doubt_bit(Doubt::TagLikeWord);
       if (kFormat == InputFormat::D && !description.empty()) {
-        doubts |= quoted_field_doubts(line, description);
+        doubts |= quoted_field_doubts(line, tag, description);
       }
       // Layout E's tag closed by doubled quotes; those in its description are found with it.
       if (kFormat == InputFormat::E && !tag.empty()) {
@@ -525,7 +567,9 @@ DoubtSet passed_over_doubts(InputFormat format, std::string_view line, bool afte
 DoubtSet tag_line_doubts(std::string_view line, std::size_t tag_size, std::uint8_t classes) {
   std::size_t start = 0;
   while (start < line.size() && is_white_space(line[start])) ++start;
-  return tag_doubts(line.substr(start, tag_size), line.substr(start + tag_size)) |
+  // The tag is the first word, which the line holds, and the rest of the line follows it.
+  const char* const tag = line.data() + start;
+  return tag_doubts({tag, tag_size}, {tag + tag_size, line.size() - start - tag_size}) |
          ((classes & kCarriageReturn) != 0 ? doubt_bit(Doubt::CarriageReturn) : 0);
 }
 

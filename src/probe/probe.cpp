@@ -345,8 +345,10 @@ void probe_lines(LineSource& lines, ListFindings& findings) {
 
     // Two one-line layouts that both convert and make a record of this line have the same
     // output only if they make the same record of it; the first record where they part is kept.
-    // Only pairs whose outputs are the same so far are compared.
-    for (unsigned mine_left = made.converting; mine_left != 0; mine_left &= mine_left - 1) {
+    // Only pairs whose outputs are the same so far are compared; the last layout left has no
+    // later one to pair with.
+    for (unsigned mine_left = made.converting; (mine_left & (mine_left - 1)) != 0;
+         mine_left &= mine_left - 1) {
       const auto i = static_cast<std::size_t>(std::countr_zero(mine_left));
       const AreaRecord& mine = probes[i].reader.record;
       const unsigned later = ~((2u << i) - 1);

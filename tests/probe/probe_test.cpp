@@ -186,6 +186,12 @@ TEST(Probe, DoubtsByKind) {
        "\"PASCAL\",\"Pascal \"\"Delphi\"\" and friends\"\n\"T2\",\"Two\"\n",
        Doubt::DoubledQuotes,
        {1}},
+      {"doubled quotes after D's tag, a one-byte one too, and none past spaces and a comma",
+       InputFormat::D,
+       "\"T1\"\",  \"One\"\n\"X \"\"    ,    \"Two\"\n\"T3  \"    ,    "
+       "\"Three\"\n\"T4\",\"Four\"\n",
+       Doubt::DoubledQuotes,
+       {1, 2}},
       {"doubled quotes in E",
        InputFormat::E,
        "\"T1\"\"x\",One\n\"T2\",Two \"\"2\"\"\n\"T3\",Three\n",
