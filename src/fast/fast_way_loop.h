@@ -462,7 +462,7 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
   // Where a line breaks the common pattern: a control byte that is no line end, and the rules
   // of each layout below.
   std::uint64_t broken = ends & ~lf & ~crlf;
-  // Each field's first byte, and the byte after it.
+  // Each field's first byte, and the byte after its last.
   std::uint64_t tag_starts = lines, tag_ends = 0, description_starts = 0, description_ends = 0;
   if constexpr (kFormat == InputFormat::B) {
     // A tag line: four bytes or more, its line end folded, led by a byte that is neither a
@@ -475,7 +475,6 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
     const std::uint64_t after_tags = (~starts + (tag_starts << 1)) & starts;
     broken |= after_tags & ~c.space;
     description_starts = (c.space + after_tags) & ~c.space;
-    broken |= description_starts & c.control;
     description_ends = (~ends + description_starts) & ends;
   } else if constexpr (kFormat == InputFormat::D || kFormat == InputFormat::E) {
     // Opened by a quote, and a tag up to the next quote, of two bytes at least, that neither
@@ -499,7 +498,6 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
       // the line end.
       const std::uint64_t separator = mask_of(c, kSeparatorE);
       description_starts = (separator + tag_ends) & ~separator;
-      broken |= description_starts & c.control;
     }
   } else {
     // A first word of two bytes or more, found past the leading spaces in layout F; a tag of
@@ -518,14 +516,14 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
     // (A tag that ends at the line end leaves the description there, which breaks the rule
     // below.)
     tag_ends = (~word_stops + tag_starts) & word_stops;
-    // Layout C's description starts past the spaces after its tag, which the trim drops. It
-    // must not be empty.
+    // Layout C's description starts past the spaces after its tag, which the trim drops.
     const std::uint64_t separator = kFormat == InputFormat::C   ? c.space
                                     : kFormat == InputFormat::A ? mask_of(c, kSeparatorA)
                                                                 : mask_of(c, kSeparatorF);
     description_starts = (separator + tag_ends) & ~separator;
-    broken |= description_starts & c.control;
   }
+  // In every layout the description must not be empty: it starts before the line end.
+  broken |= description_starts & c.control;
   if constexpr (kFormat != InputFormat::D) {
     // The description runs to the line end, less the spaces the trim drops there. (A line of
     // spaces alone, which would join the line before, breaks the rules above.)
