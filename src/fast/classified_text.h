@@ -172,6 +172,87 @@ template <class Classifier, class Pick>
   return ((mask >> (at % kWindowSize)) & 1) != 0;
 }
 
+/// A line longer than two windows: the classes of the window at its start and of the window
+/// that ends with its last byte. Most questions the layouts ask of a line are about its first
+/// bytes (its tag and separator) or its last (the trim of its description); the windows between
+/// are classified only when a question reaches them.
+template <class Classifier, unsigned kClasses>
+struct LongLine {
+  const char* bytes = nullptr;
+  ByteClasses<> first;
+  ByteClasses<> last;      // of the bytes [size - kWindowSize, size)
+  std::uint32_t size = 0;  // as in ClassifiedLine, more than kLongestWideLine
+};
+
+// The bits of `mask` below bit `count`, which is at most kMaskBits.
+[[gnu::always_inline]] inline std::uint64_t bits_before(std::uint64_t mask, std::uint32_t count) {
+  return count == kMaskBits<std::uint64_t> ? mask : mask & bits_below<std::uint64_t>(count);
+}
+
+// The classes of the window at byte `at` of a long line, which lies within the line.
+template <class Classifier, unsigned kClasses>
+ByteClasses<> classes_at(const LongLine<Classifier, kClasses>& line, std::uint32_t at) {
+  assert(at + kWindowSize <= line.size);
+  return classify_bytes<kClasses, Classifier>(line.bytes + at);
+}
+
+template <class Classifier, unsigned kClasses, class Pick>
+std::uint32_t first_of(const LongLine<Classifier, kClasses>& line, Pick pick, std::uint32_t from,
+                       std::uint32_t to) {
+  assert(from <= to && to <= line.size);
+  if (from < kWindowSize) {
+    if (const std::uint64_t first = pick(line.first) >> from; first != 0) {
+      return std::min(from + lowest_set(first), to);
+    }
+    from = kWindowSize;
+  }
+  const std::uint32_t last = line.size - kWindowSize;
+  for (; from < last; from += kWindowSize) {
+    if (from >= to) return to;
+    if (const std::uint64_t mask = pick(classes_at(line, from)); mask != 0) {
+      return std::min(from + lowest_set(mask), to);
+    }
+  }
+  if (from >= to) return to;
+  const std::uint64_t mask = pick(line.last) >> (from - last);
+  return mask != 0 ? std::min(from + lowest_set(mask), to) : to;
+}
+
+template <class Classifier, unsigned kClasses, class Pick>
+std::uint32_t end_of_last(const LongLine<Classifier, kClasses>& line, Pick pick, std::uint32_t from,
+                          std::uint32_t to) {
+  assert(to <= line.size);
+  const std::uint32_t last = line.size - kWindowSize;
+  if (to > last) {
+    if (const std::uint64_t below = bits_before(pick(line.last), to - last); below != 0) {
+      return last + highest_set(below) + 1;
+    }
+    to = last;
+  }
+  for (; to > kWindowSize; to -= kWindowSize) {
+    if (to <= from) return to;
+    if (const std::uint64_t mask = pick(classes_at(line, to - kWindowSize)); mask != 0) {
+      return to - kWindowSize + highest_set(mask) + 1;
+    }
+  }
+  return highest_set(bits_before(pick(line.first), to) | 1) + 1;
+}
+
+template <class Classifier, unsigned kClasses, class Pick>
+bool is_set(const LongLine<Classifier, kClasses>& line, Pick pick, std::uint32_t at) {
+  assert(at < line.size);
+  const std::uint32_t last = line.size - kWindowSize;
+  std::uint64_t mask;
+  if (at >= last) {
+    mask = pick(line.last) >> (at - last);
+  } else if (at < kWindowSize) {
+    mask = pick(line.first) >> at;
+  } else {
+    mask = pick(classes_at(line, at));
+  }
+  return (mask & 1) != 0;
+}
+
 /// A part of a line, [begin, end): the rest of a line or a field cut from it. Offers what a
 /// std::string_view offers the layouts. Text made empty by the layouts keeps its line: the
 /// matchers, which take the rest of a line, find nothing in it without testing for it. The

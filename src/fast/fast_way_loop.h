@@ -75,10 +75,10 @@ template <class Classifier, unsigned kClasses>
   return Classifier::below_space(window);
 }
 
-// Hands the long line at `at`, whose first line break is at `end` or, when `end` is zero, lies
-// past its first `offset` bytes, to `take` as a string. False when the fast way does not take
-// the line: not whole in the text, with a line break that does not end it, or longer than the
-// line source hands out whole.
+// Hands the long line at `at`, whose first window has the classes `first` and whose first line
+// break is at `end` or, when `end` is zero, lies past its first `offset` bytes, to `take`. False
+// when the fast way does not take the line: not whole in the text, with a line break that does
+// not end it, or longer than the line source hands out whole.
 template <class Classifier, unsigned kClasses, class Take>
 bool with_long_line(char* at, std::size_t end, std::size_t offset, const char* text_end,
                     Take&& take) {
@@ -95,13 +95,11 @@ bool with_long_line(char* at, std::size_t end, std::size_t offset, const char* t
   if (text_end - (at + end) < static_cast<std::ptrdiff_t>(kCopyReadAhead)) return false;
   const std::size_t end_size = line_end_size(at + end);
   if (end_size == 0 || !is_whole_line(end + 1)) return false;
-  // Read as the general way reads it, its CR LF folded in place; left to the general way, it
-  // gets its CR back.
-  const std::size_t consumed = end + end_size;
-  const std::size_t length = fold_crlf(at, consumed);
-  if (take(std::string_view(at, length), static_cast<std::uint32_t>(consumed))) return true;
-  if (end_size == 2) at[end] = '\r';
-  return false;
+  const LongLine<Classifier, kClasses> line{
+      at, classify_bytes<kClasses, Classifier>(at),
+      classify_bytes<kClasses, Classifier>(at + end + 1 - kWindowSize),
+      static_cast<std::uint32_t>(end + 1)};
+  return take(whole(line), static_cast<std::uint32_t>(end + end_size));
 }
 
 // Classifies the line at `at` in one window, or in two, and hands its text and the bytes it
