@@ -492,6 +492,16 @@ TEST(FastWay, EveryWayConvertsEveryLineAlike) {
       "\"TAG\",x\n",
       "TAG  x\r\n",
       "* TAG x\n",
+      // Lines longer than two windows, whose fields or spaces reach the windows between their
+      // first and their last.
+      "TAG DESC" + std::string(100, ' ') + "\r\n",
+      "TAG " + std::string(60, 'x') + std::string(127, ' ') + "\n",
+      "TAG " + std::string(150, '.') + " " + std::string(100, 'x') + "\n",
+      "TAG" + std::string(100, ' ') + std::string(100, 'x') + " \r\n",
+      std::string(140, 'T') + " " + std::string(100, 'x') + "\r\n",
+      "\"TAG\"," + std::string(150, ' ') + "\"" + std::string(80, 'x') + "\"\r\n",
+      "*" + std::string(130, ' ') + "TAG . " + std::string(80, 'x') + "\n",
+      "TAG\r\n " + std::string(100, 'x') + std::string(90, ' ') + "\r\n",
       // Layout B: a tag line and the line after it.
       "TAG\r\nNOT INDENTED\r\n",
       " NOTE\r\n DESC\r\n",

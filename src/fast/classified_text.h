@@ -9,10 +9,11 @@
 // at most one byte shorter than its window, its LF included (a wide line, one byte shorter than
 // two windows), and holds no byte below 0x20 but tabs and that LF (or the CR of a CR LF pair,
 // which stands where the LF stands once the pair is folded). So the white space within it is the
-// space and the tab; the other white space (VT, FF, a lone CR) never occurs in it. Longer lines
-// the fast way reads as the general way does.
+// space and the tab; the other white space (VT, FF, a lone CR) never occurs in it. A long line,
+// longer than two windows, is read from the classes of its first window and its last, and of the
+// windows between when a question reaches them.
 //
-// The matchers are written once for both kinds of line, over three questions each kind answers
+// The matchers are written once for every kind of line, over three questions each kind answers
 // from its masks: first_of, end_of_last and is_set.
 //
 // Each way of classifying (SSE2, AVX2) is built in a source of its own, with its own instruction

@@ -3,8 +3,8 @@
 // The fast way through the lines of a list. Most lines are plain: no byte below 0x20 but tabs
 // and their line end, and whole in the text the line source has read. For those, one step
 // classifies the bytes of a window at the start of the line into 64-bit masks (of two windows
-// for a line longer than one), and the layout's rules (reader/layouts.h) answer from the masks;
-// a line longer than two windows they read as the general way does, without leaving the loop.
+// for a line longer than one, of its first and last for a line longer than two), and the
+// layout's rules (reader/layouts.h) answer from the masks.
 // The fields go to the output in fixed-size copies. The fast way stops at the first line it
 // does not take (a zero byte, a lone CR, a line cut at the limit, a format error, the end of
 // the text read in), which the general way (read_next_record and write_record) then converts.
