@@ -23,9 +23,20 @@ struct ClassifyAvx2 {
     return static_cast<std::uint64_t>(high_bits) << 32 | low_bits;
   }
 
-  static std::uint64_t equal_to(const Window& window, char byte) {
-    const __m256i wanted = _mm256_set1_epi8(byte);
+  static std::uint64_t equal_to(const Window& window, __m256i wanted) {
     return mask(_mm256_cmpeq_epi8(window.low, wanted), _mm256_cmpeq_epi8(window.high, wanted));
+  }
+  static std::uint64_t equal_to(const Window& window, char byte) {
+    return equal_to(window, _mm256_set1_epi8(byte));
+  }
+
+  /// `byte` in every lane, hidden from the compiler, so that a loop keeps it from one window to
+  /// the next: left to itself, it builds each such constant anew for every window, in three
+  /// instructions. (In the loop that reads line by line, that choice measured cheaper.)
+  static __m256i held(char byte) {
+    __m256i wanted = _mm256_set1_epi8(byte);
+    asm("" : "+x"(wanted));
+    return wanted;
   }
 
   // Bytes below 0x20 are those whose top three bits are clear.

@@ -27,6 +27,9 @@ struct ClassifyAvx512 {
     return _mm512_cmpeq_epi8_mask(bytes_of(window), _mm512_set1_epi8(byte));
   }
 
+  /// `byte`, for equal_to: this way builds its constants where it compares.
+  static char held(char byte) { return byte; }
+
   // Bytes below 0x20 are those whose top three bits are clear: one test against them, which
   // measured faster than a compare with 0x20 on lines of unforeseeable lengths.
   static std::uint64_t below_space(const Window& window) {

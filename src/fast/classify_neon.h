@@ -43,6 +43,9 @@ struct ClassifyNeon {
     return mask(equal);
   }
 
+  /// `byte`, for equal_to: this way builds its constants where it compares.
+  static char held(char byte) { return byte; }
+
   static std::uint64_t below_space(const Window& window) {
     const uint8x16_t space = vdupq_n_u8(0x20);
     const uint8x16_t below[4] = {vcltq_u8(window.part[0], space), vcltq_u8(window.part[1], space),

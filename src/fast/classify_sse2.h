@@ -33,6 +33,10 @@ struct ClassifySse2 {
     return mask(equal);
   }
 
+  /// `byte`, for equal_to: this way builds its constants where it compares. (Held from one
+  /// window to the next, as ClassifyAvx2::held holds them, they cost more than they saved.)
+  static char held(char byte) { return byte; }
+
   // Bytes below 0x20 are those whose top three bits are clear.
   static std::uint64_t below_space(const Window& window) {
     const __m128i top = _mm_set1_epi8(static_cast<char>(0xE0));

@@ -417,6 +417,17 @@ static_assert(kWindowSize + kWindowSize / kShortestCutLine * (kOutputLineFrame -
                   kCopyReadAhead <=
               kClassifiedRecordRoom);
 
+// `Classifier`, its constants held from one window to the next (Classifier::held).
+template <class Classifier>
+struct HeldConstants {
+  using Window = typename Classifier::Window;
+  static Window load(const char* bytes) { return Classifier::load(bytes); }
+  static std::uint64_t below_space(const Window& window) { return Classifier::below_space(window); }
+  static std::uint64_t equal_to(const Window& window, char byte) {
+    return Classifier::equal_to(window, Classifier::held(byte));
+  }
+};
+
 // For each bit of `ends`, the first of the spaces right before it, or the bit itself when the
 // byte before it is no space: each run of spaces that reaches a bit is filled back from it, the
 // reach doubled each step. (Spaces alone between two bits leave the later one none.)
@@ -444,11 +455,13 @@ static_assert(kWindowSize + kWindowSize / kShortestCutLine * (kOutputLineFrame -
 template <class Classifier, InputFormat kFormat, unsigned kClasses>
 inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
   static_assert((kClasses & kTabClass) == 0);
-  const ByteClasses<> c = classify_bytes<kClasses, Classifier>(window);
+  // The constants of the compares are held from one window to the next.
+  using Held = HeldConstants<Classifier>;
+  const ByteClasses<> c = classify_bytes<kClasses, Held>(window);
   const typename Classifier::Window bytes = Classifier::load(window);
-  const std::uint64_t lf = Classifier::equal_to(bytes, '\n');
+  const std::uint64_t lf = Held::equal_to(bytes, '\n');
   // The CR of each CR LF pair.
-  const std::uint64_t crlf = Classifier::equal_to(bytes, '\r') & (lf >> 1);
+  const std::uint64_t crlf = Held::equal_to(bytes, '\r') & (lf >> 1);
   // A line ends at its LF or at the CR before it, and starts after its LF; a blank line starts
   // where it ends. Every other line is meant to hold a record.
   const std::uint64_t ends = c.control & ~(crlf << 1);
