@@ -492,6 +492,11 @@ TEST(FastWay, EveryWayConvertsEveryLineAlike) {
       "\"TAG\",x\n",
       "TAG  x\r\n",
       "* TAG x\n",
+      // Fields of more than 32 bytes, which take two copies, among short lines.
+      "TAG " + std::string(33, 'x') + "\n",
+      std::string(40, 'T') + " DESC\r\n",
+      "\"TAG\",\"" + std::string(36, 'x') + "\"\n",
+      "TAG\r\n " + std::string(34, 'x') + "\r\n",
       // Lines longer than two windows, whose fields or spaces reach the windows between their
       // first and their last.
       "TAG DESC" + std::string(100, ' ') + "\r\n",

@@ -559,17 +559,33 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
   tag_ends &= cut_part;
   description_starts &= cut_part;
   description_ends &= cut_part;
-  for (; tag_starts != 0; tag_starts &= tag_starts - 1) {
-    const std::uint32_t tag = lowest_set(tag_starts);
-    const std::uint32_t description = lowest_set(description_starts);
-    cut.to = put_output_line<true>(
-        cut.to, std::string_view(window + tag, lowest_set(tag_ends) - tag),
-        std::string_view(window + description, lowest_set(description_ends) - description),
-        copy_field_over<Classifier, false>);
-    ++cut.records;
-    tag_ends &= tag_ends - 1;
-    description_starts &= description_starts - 1;
-    description_ends &= description_ends - 1;
+  const auto put_records = [&](auto copy) {
+    for (; tag_starts != 0; tag_starts &= tag_starts - 1) {
+      const std::uint32_t tag = lowest_set(tag_starts);
+      const std::uint32_t description = lowest_set(description_starts);
+      cut.to = put_output_line<true>(
+          cut.to, std::string_view(window + tag, lowest_set(tag_ends) - tag),
+          std::string_view(window + description, lowest_set(description_ends) - description), copy);
+      ++cut.records;
+      tag_ends &= tag_ends - 1;
+      description_starts &= description_starts - 1;
+      description_ends &= description_ends - 1;
+    }
+  };
+  // Where no line cut holds 32 bytes past its start, each field fits one copy of 32 bytes.
+  std::uint64_t runs = ~starts & cut_part;
+  runs &= runs >> 1;
+  runs &= runs >> 2;
+  runs &= runs >> 4;
+  runs &= runs >> 8;
+  runs &= runs >> 16;
+  if (runs == 0) {
+    put_records([](char* to, std::string_view field) {
+      Classifier::copy32(to, field.data());
+      return to + field.size();
+    });
+  } else {
+    put_records(copy_field_over<Classifier, false>);
   }
   // Every other line cut is passed over: a record takes two lines in layout B, one elsewhere.
   std::uint32_t lines_cut = 0;
