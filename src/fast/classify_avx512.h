@@ -23,20 +23,12 @@ struct ClassifyAvx512 {
 
   static __m512i bytes_of(const Window& window) { return _mm512_loadu_si512(window.bytes); }
 
-  static std::uint64_t equal_to(const Window& window, __m512i wanted) {
-    return _mm512_cmpeq_epi8_mask(bytes_of(window), wanted);
-  }
   static std::uint64_t equal_to(const Window& window, char byte) {
-    return equal_to(window, _mm512_set1_epi8(byte));
+    return _mm512_cmpeq_epi8_mask(bytes_of(window), _mm512_set1_epi8(byte));
   }
 
-  /// `byte` in every lane, hidden from the compiler, so that a loop keeps it from one window to
-  /// the next (as ClassifyAvx2::held).
-  static __m512i held(char byte) {
-    __m512i wanted = _mm512_set1_epi8(byte);
-    asm("" : "+v"(wanted));
-    return wanted;
-  }
+  /// `byte`, for equal_to: this way builds its constants where it compares.
+  static char held(char byte) { return byte; }
 
   // Bytes below 0x20 are those whose top three bits are clear: one test against them, which
   // measured faster than a compare with 0x20 on lines of unforeseeable lengths.
