@@ -75,10 +75,10 @@ template <class Classifier, unsigned kClasses>
   return Classifier::below_space(window);
 }
 
-// Hands the long line at `at`, whose first window has the classes `first` and whose first line
-// break is at `end` or, when `end` is zero, lies past its first `offset` bytes, to `take`. False
-// when the fast way does not take the line: not whole in the text, with a line break that does
-// not end it, or longer than the line source hands out whole.
+// Hands the long line at `at`, whose first line break is at `end` or, when `end` is zero, lies
+// past its first `offset` bytes, to `take` as a LongLine. False when the fast way does not take
+// the line: not whole in the text, with a line break that does not end it, or longer than the
+// line source hands out whole.
 template <class Classifier, unsigned kClasses, class Take>
 bool with_long_line(char* at, std::size_t end, std::size_t offset, const char* text_end,
                     Take&& take) {
@@ -103,7 +103,7 @@ bool with_long_line(char* at, std::size_t end, std::size_t offset, const char* t
 }
 
 // Classifies the line at `at` in one window, or in two, and hands its text and the bytes it
-// takes up to `take`; a longer line goes to `take` as a string. Returns false, with `take` not
+// takes up to `take`; a longer line goes to `take` as a long line. Returns false, with `take` not
 // called, when the fast way does not take the line; else what `take` returns.
 template <class Classifier, unsigned kClasses, class Take>
 bool with_line(char* at, const ByteClasses<>& classes, const char* text_end, Take&& take) {
