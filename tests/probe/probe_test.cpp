@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifndef _WIN32
@@ -14,6 +16,7 @@
 #include <unistd.h>
 #endif
 
+#include "probe/doubts.h"
 #include "probe/probe.h"
 #include "probe/verdict.h"
 #include "run_quillon.h"
@@ -269,6 +272,39 @@ TEST(Probe, DoubtsByKind) {
     const ListFindings findings = probe_text(
         read_file(fs::path(QUILLON_EXAMPLES) / (std::string("layout-") + layout + ".lst")));
     EXPECT_EQ(findings.layouts[static_cast<std::size_t>(layout[0] - 'a')].doubtful, 0) << layout;
+  }
+}
+
+// A tag is matched against the common words in one load of eight bytes only where eight lie in
+// its line: a tag at the very end of the text read, where nothing may be read past it, is read
+// no further.
+TEST(Probe, ReadsNoTagPastItsLine) {
+  const struct {
+    std::string_view tag, after;
+    bool common;
+  } cases[] = {{"the", " x", true},     {"an", " a", true},     {"echo", " a", true},
+               {"then", " it", true},   {"thanks", " x", true}, {"Zq", " x", false},
+               {"netmail", " x", false}};
+  for (const auto& c : cases) {
+    FencedBytes line;
+    line.resize(c.tag.size() + c.after.size());
+    const std::span<char> bytes = line.bytes();
+    std::memcpy(bytes.data(), c.tag.data(), c.tag.size());
+    std::memcpy(bytes.data() + c.tag.size(), c.after.data(), c.after.size());
+    const std::string_view tag(bytes.data(), c.tag.size());
+    const std::string_view after(bytes.data() + c.tag.size(), c.after.size());
+    EXPECT_EQ((quillon::tag_doubts(tag, after) & quillon::doubt_bit(Doubt::TagLikeWord)) != 0,
+              c.common)
+        << c.tag << c.after;
+    // The text after the tag held apart from it: the tag alone ends where nothing may be read.
+    FencedBytes alone;
+    alone.resize(c.tag.size());
+    std::memcpy(alone.bytes().data(), c.tag.data(), c.tag.size());
+    const std::string apart(c.after);
+    EXPECT_EQ((quillon::tag_doubts({alone.bytes().data(), c.tag.size()}, apart) &
+               quillon::doubt_bit(Doubt::TagLikeWord)) != 0,
+              c.common)
+        << c.tag << c.after << ", apart";
   }
 }
 
