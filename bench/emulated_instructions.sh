@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Instructions a byte on 64-bit ARM, counted under qemu-user: quillon with the NEON way and with
-# the general way alone, cross-built (cmake/aarch64-linux-gnu.cmake), on a plain list and a list of
-# short lines of each layout (bench/make_list.cpp, KIB KiB). qemu runs one instruction a step and logs each step
-# (-singlestep -d nochain,exec), so the steps logged are the instructions run, user space only;
-# the run on an empty list is subtracted. Each output is checked against the native build's.
+# the general way alone, cross-built (cmake/aarch64-linux-gnu.cmake), on a plain list and a list
+# of short lines of each layout (bench/make_list.cpp, KIB KiB). qemu runs one instruction a step
+# and logs each step (-singlestep -d nochain,exec), so the steps logged are the instructions run,
+# user space only; the run on an empty list is subtracted. Each output is checked against the
+# native build's.
 # An emulator's counts are no timing: nothing here says how fast a real processor is.
 #
 # The builds are $QUILLON_BENCH_BUILD (default: build-bench in the source) and the same name with

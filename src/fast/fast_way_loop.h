@@ -95,6 +95,8 @@ bool with_long_line(char* at, std::size_t end, std::size_t offset, const char* t
   if (text_end - (at + end) < static_cast<std::ptrdiff_t>(kCopyReadAhead)) return false;
   const std::size_t end_size = line_end_size(at + end);
   if (end_size == 0 || !is_whole_line(end + 1)) return false;
+  // Its first window is classified again: handed on from with_line, those classes cost the
+  // loop's common lines more than this costs a long line (they kept more on the stack).
   const LongLine<Classifier, kClasses> line{
       at, classify_bytes<kClasses, Classifier>(at),
       classify_bytes<kClasses, Classifier>(at + end + 1 - kWindowSize),
