@@ -497,6 +497,8 @@ TEST(FastWay, EveryWayConvertsEveryLineAlike) {
       std::string(40, 'T') + " DESC\r\n",
       "\"TAG\",\"" + std::string(36, 'x') + "\"\n",
       "TAG\r\n " + std::string(34, 'x') + "\r\n",
+      // A line of 34 bytes: a tag line whose tag takes two copies.
+      std::string(33, 'T') + "\n x\n",
       // Lines longer than two windows, whose fields or spaces reach the windows between their
       // first and their last.
       "TAG DESC" + std::string(100, ' ') + "\r\n",

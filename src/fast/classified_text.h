@@ -84,7 +84,7 @@ ByteClasses<> classify_bytes(const char* bytes) {
 }
 /// The mask of the bits [0, end); `end` is below kMaskBits.
 template <class Mask>
-[[gnu::always_inline]] inline Mask bits_below(std::uint32_t end) {
+[[gnu::always_inline]] constexpr Mask bits_below(std::uint32_t end) {
   return (Mask{1} << end) - 1;
 }
 

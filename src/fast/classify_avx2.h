@@ -39,9 +39,12 @@ struct ClassifyAvx2 {
     return wanted;
   }
 
-  // Bytes below 0x20 are those whose top three bits are clear.
+  // Bytes below 0x20 are those whose top three bits are clear: `top` holds 0xE0 in every lane,
+  // held or not.
   static std::uint64_t below_space(const Window& window) {
-    const __m256i top = _mm256_set1_epi8(static_cast<char>(0xE0));
+    return below_space(window, _mm256_set1_epi8(static_cast<char>(0xE0)));
+  }
+  static std::uint64_t below_space(const Window& window, __m256i top) {
     const __m256i zero = _mm256_setzero_si256();
     return mask(_mm256_cmpeq_epi8(_mm256_and_si256(window.low, top), zero),
                 _mm256_cmpeq_epi8(_mm256_and_si256(window.high, top), zero));

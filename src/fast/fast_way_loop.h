@@ -424,7 +424,14 @@ template <class Classifier>
 struct HeldConstants {
   using Window = typename Classifier::Window;
   static Window load(const char* bytes) { return Classifier::load(bytes); }
-  static std::uint64_t below_space(const Window& window) { return Classifier::below_space(window); }
+  // The mask of the top bits too, where the classifier takes it from its caller.
+  static std::uint64_t below_space(const Window& window) {
+    if constexpr (requires { Classifier::below_space(window, Classifier::held('\xE0')); }) {
+      return Classifier::below_space(window, Classifier::held('\xE0'));
+    } else {
+      return Classifier::below_space(window);
+    }
+  }
   static std::uint64_t equal_to(const Window& window, char byte) {
     return Classifier::equal_to(window, Classifier::held(byte));
   }
@@ -563,25 +570,27 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
   description_ends &= cut_part;
   const auto put_records = [&](auto copy) {
     for (; tag_starts != 0; tag_starts &= tag_starts - 1) {
-      const std::uint32_t tag = lowest_set(tag_starts);
-      const std::uint32_t description = lowest_set(description_starts);
+      // (Offsets of 64 bits: their differences then need no register of their own.)
+      const std::size_t tag = lowest_set(tag_starts);
+      const std::size_t description = lowest_set(description_starts);
+      const std::size_t tag_end = lowest_set(tag_ends);
+      const std::size_t description_end = lowest_set(description_ends);
       cut.to = put_output_line<true>(
-          cut.to, std::string_view(window + tag, lowest_set(tag_ends) - tag),
-          std::string_view(window + description, lowest_set(description_ends) - description), copy);
+          cut.to, std::string_view(window + tag, tag_end - tag),
+          std::string_view(window + description, description_end - description), copy);
       ++cut.records;
       tag_ends &= tag_ends - 1;
       description_starts &= description_starts - 1;
       description_ends &= description_ends - 1;
     }
   };
-  // Where no line cut holds 32 bytes past its start, each field fits one copy of 32 bytes.
-  std::uint64_t runs = ~starts & cut_part;
-  runs &= runs >> 1;
-  runs &= runs >> 2;
-  runs &= runs >> 4;
-  runs &= runs >> 8;
-  runs &= runs >> 16;
-  if (runs == 0) {
+  // A field is shorter than its line, line end included: where no line cut holds more than 33
+  // bytes, each field fits one copy of 32 bytes. A longer line takes in byte 33 of the window,
+  // and is the only one: the next line start, or the end of the cut, after the last start at or
+  // before byte 33 tells.
+  const std::uint32_t last_start = highest_set(starts & bits_below<std::uint64_t>(34));
+  constexpr std::uint64_t kNext33 = bits_below<std::uint64_t>(34) ^ 1;
+  if ((((starts | ~cut_part) >> last_start) & kNext33) != 0) {
     put_records([](char* to, std::string_view field) {
       Classifier::copy32(to, field.data());
       return to + field.size();
