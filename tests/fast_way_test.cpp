@@ -509,6 +509,19 @@ TEST(FastWay, EveryWayConvertsEveryLineAlike) {
       "\"TAG\"," + std::string(150, ' ') + "\"" + std::string(80, 'x') + "\"\r\n",
       "*" + std::string(130, ' ') + "TAG . " + std::string(80, 'x') + "\n",
       "TAG\r\n " + std::string(100, 'x') + std::string(90, ' ') + "\r\n",
+      // Layout D's long lines, cut from their quotes where they are common: one of each, and
+      // lines that break one of the cut's rules.
+      "\"TAG\",\"" + std::string(150, 'x') + "\"\n",
+      "\"TAG\"..., \"" + std::string(150, 'x') + "  \"\r\n",
+      "\"TAG\"\"" + std::string(150, 'x') + "\"\n",
+      "\"\"TAG\",\"" + std::string(150, 'x') + "\"\n",
+      "\" TAG\",\"" + std::string(150, 'x') + "\"\n",
+      "\"TAG\",\"" + std::string(150, 'x') + "\r\n",
+      "\"TAG\",\"" + std::string(150, 'x') + "\" x\n",
+      "\"TAG\",\"x\"" + std::string(150, 'y') + "\"\n",
+      "\"TAG\",\"" + std::string(70, 'x') + "\"" + std::string(80, 'y') + "\"\n",
+      "\"TAG\",\"" + std::string(140, 'x') + "\"yy\"\n",
+      "\"TAG\",\"\"" + std::string(150, 'x') + "\"\n",
       // Layout B: a tag line and the line after it.
       "TAG\r\nNOT INDENTED\r\n",
       " NOTE\r\n DESC\r\n",

@@ -254,6 +254,13 @@ bool is_set(const LongLine<Classifier, kClasses>& line, Pick pick, std::uint32_t
   return (mask & 1) != 0;
 }
 
+/// The classes of the window at the start of a long line.
+template <class Classifier, unsigned kClasses>
+[[gnu::always_inline]] inline const ByteClasses<>& first_classes(
+    const LongLine<Classifier, kClasses>& line) {
+  return line.first;
+}
+
 /// A part of a line, [begin, end): the rest of a line or a field cut from it. Offers what a
 /// std::string_view offers the layouts. Text made empty by the layouts keeps its line: the
 /// matchers, which take the rest of a line, find nothing in it without testing for it. The

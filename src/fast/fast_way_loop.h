@@ -278,7 +278,7 @@ inline bool take_line(LoopState& loop, const Text& line, std::uint32_t consumed)
   if constexpr (kOneWindow<Text>) {
     effect = read_classified_line<kFormat>(line, record);
   } else {
-    effect = read_line<kFormat>(line, record);
+    effect = read_longer_line<kFormat>(line, record);
   }
   switch (effect) {
     case LineEffect::PassedOver:

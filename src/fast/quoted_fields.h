@@ -5,6 +5,7 @@
 // and read_layout_e, reader/layouts.h), which the layout's own trimmed_record then finishes. Any
 // other line goes to the matchers.
 
+#include <cassert>
 #include <cstdint>
 
 #include "fast/classified_text.h"
@@ -45,6 +46,37 @@ template <class Classifier>
   return true;
 }
 
+/// Whether `line`, a long line, is "tag"...."description" and its line end: its
+/// first byte quotes, and its first word is at least two bytes long; the quote that closes the
+/// tag, a separator of one byte or more and the quote that opens the description lie in its
+/// first window; the byte before its line end quotes, and no other quote stands after the one
+/// that opens the description. Then `tag` and `description` are
+/// the fields as the matchers cut them, before they are trimmed. Only the windows between are
+/// classified, and only when the description reaches them.
+template <class Line>
+bool cut_common_line_d(const LineText<Line>& line, LineText<Line>& tag,
+                       LineText<Line>& description) {
+  const Line& text = *line.line;
+  const ByteClasses<>& first = first_classes(text);
+  if (((first.quote | (white_space_of(first) & 2)) & 3) != 1) return false;
+  const std::uint64_t inner = first.quote & ~std::uint64_t{1};
+  const std::uint64_t after_tag = inner & (inner - 1);
+  if (after_tag == 0) return false;
+  const std::uint32_t close = lowest_set(inner);     // closes the tag
+  const std::uint32_t open = lowest_set(after_tag);  // opens the description
+  const std::uint32_t end = text.size - 2;           // closes it
+  // Opened in the first window, the description of a long line is never empty.
+  assert(open + 1 < end);
+  const auto quotes = [](const ByteClasses<>& c) { return c.quote; };
+  if (open == close + 1 || !is_set(text, quotes, end) ||
+      first_of(text, quotes, open + 1, end) != end) {
+    return false;
+  }
+  tag = LineText<Line>{line.line, 1, close};
+  description = LineText<Line>{line.line, open + 1, end};
+  return true;
+}
+
 /// Whether `line` is "tag",description and its line end: opened by a quote, its first word at
 /// least two bytes long, a tag of at least one byte before the next quote, and a description of
 /// at least one byte after the separator. Then `tag` and `description` are the fields as the
@@ -75,6 +107,30 @@ template <InputFormat kFormat, class Classifier>
     LineText<ClassifiedLine<Classifier>> tag, description;
     if (kFormat == InputFormat::D ? cut_common_line_d(line, tag, description)
                                   : cut_common_line_e(line, tag, description)) {
+      trimmed_record(tag, description, record);
+      return LineEffect::Record;
+    }
+  }
+  return read_line<kFormat>(line, record);
+}
+
+// Whether `Line` is a long line without tabs classified, which layout D cuts from its quotes.
+// (Cut from a wide line too, D's lines of 65 bytes took 15 % fewer instructions but its plain
+// lists 4 % more; in the loop that classifies tabs, the common lines took 7 % more. Any code
+// added to the loop moves how its registers are allocated.)
+template <class Line>
+inline constexpr bool kLongLineWithoutTabs = false;
+template <class Classifier, unsigned kClasses>
+inline constexpr bool kLongLineWithoutTabs<LongLine<Classifier, kClasses>> = (kClasses &
+                                                                              kTabClass) == 0;
+
+/// What a line longer than a window is in layout `kFormat` (not B): read_line, with D's common
+/// long lines cut from their quotes first.
+template <InputFormat kFormat, class Line>
+LineEffect read_longer_line(const LineText<Line>& line, AreaRecord& record) {
+  if constexpr (kFormat == InputFormat::D && kLongLineWithoutTabs<Line>) {
+    LineText<Line> tag, description;
+    if (cut_common_line_d(line, tag, description)) {
       trimmed_record(tag, description, record);
       return LineEffect::Record;
     }
