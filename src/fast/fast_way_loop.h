@@ -542,8 +542,9 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
                                                                 : mask_of(c, kSeparatorF);
     description_starts = (separator + tag_ends) & ~separator;
   }
-  // In every layout the description must not be empty: it starts before the line end.
-  broken |= description_starts & c.control;
+  // In every layout the description must not be empty: it starts before the line end (in D, a
+  // rule above).
+  if constexpr (kFormat != InputFormat::D) broken |= description_starts & c.control;
   if constexpr (kFormat != InputFormat::D) {
     // The description runs to the line end, less the spaces the trim drops there. (A line of
     // spaces alone, which would join the line before, breaks the rules above.)
