@@ -542,12 +542,11 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
                                                                 : mask_of(c, kSeparatorF);
     description_starts = (separator + tag_ends) & ~separator;
   }
-  // In every layout the description must not be empty: it starts before the line end (in D, a
-  // rule above).
-  if constexpr (kFormat != InputFormat::D) broken |= description_starts & c.control;
   if constexpr (kFormat != InputFormat::D) {
-    // The description runs to the line end, less the spaces the trim drops there. (A line of
+    // The description must not be empty: it starts before the line end (in layout D, a rule
+    // above says so). It runs to the line end, less the spaces the trim drops there. (A line of
     // spaces alone, which would join the line before, breaks the rules above.)
+    broken |= description_starts & c.control;
     if constexpr (kFormat != InputFormat::B) description_ends = ends & ~blank;
     if (((description_ends >> 1) & c.space) != 0) {
       description_ends = before_spaces(description_ends, c.space);

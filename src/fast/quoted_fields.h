@@ -46,13 +46,13 @@ template <class Classifier>
   return true;
 }
 
-/// Whether `line`, a long line, is "tag"...."description" and its line end: its
-/// first byte quotes, and its first word is at least two bytes long; the quote that closes the
-/// tag, a separator of one byte or more and the quote that opens the description lie in its
-/// first window; the byte before its line end quotes, and no other quote stands after the one
-/// that opens the description. Then `tag` and `description` are
-/// the fields as the matchers cut them, before they are trimmed. Only the windows between are
-/// classified, and only when the description reaches them.
+/// Whether `line`, a long line, is "tag"...."description" and its line end: its first byte
+/// quotes, and its first word is at least two bytes long; the quote that closes the tag, a
+/// separator of one byte or more and the quote that opens the description lie in its first
+/// window; the byte before its line end quotes, and no other quote stands after the one that
+/// opens the description. Then `tag` and `description` are the fields as the matchers cut them,
+/// before they are trimmed. Only the windows between are classified, and only when the
+/// description reaches them.
 template <class Line>
 bool cut_common_line_d(const LineText<Line>& line, LineText<Line>& tag,
                        LineText<Line>& description) {
@@ -121,8 +121,8 @@ template <InputFormat kFormat, class Classifier>
 template <class Line>
 inline constexpr bool kLongLineWithoutTabs = false;
 template <class Classifier, unsigned kClasses>
-inline constexpr bool kLongLineWithoutTabs<LongLine<Classifier, kClasses>> = (kClasses &
-                                                                              kTabClass) == 0;
+inline constexpr bool kLongLineWithoutTabs<LongLine<Classifier, kClasses>> =
+    !(kClasses & kTabClass);
 
 /// What a line longer than a window is in layout `kFormat` (not B): read_line, with D's common
 /// long lines cut from their quotes first.
