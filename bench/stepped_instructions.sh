@@ -6,7 +6,7 @@
 # subtracted. The output of every run counted is checked against the general way's
 # (-DQUILLON_FAST_WAY=OFF), and a difference stops the script.
 # A step costs some 20 us here, so the lists are of KIB KiB (default 1024), not shapes.sh's
-# 4 MiB: the whole run takes about a quarter of an hour, 6 runs at a time. Under callgrind, the
+# 4 MiB: the whole run took 35 minutes, 6 runs at a time on a busy machine. Under callgrind, the
 # AVX2 way's counts a byte at 1 MiB are those at 256 KiB, and 0.015 to 0.04 above those at 4 MiB,
 # whose first MiB alone is read in small blocks (plain E's, 0.08). On 4 MiB lists of the AVX2
 # and SSE2 ways, the stepped counts are 2300 to 5500 below callgrind's (under 0.05 %, 0.001 a
