@@ -31,7 +31,7 @@ page_section() {  # page_section NAME REPORT
   fi
   {
     echo "<!-- $name -->"
-    echo "$(date -u +%Y-%m-%d), \`$page_run\` at $commit; $processor, $(nproc) cores, $kernel;"
+    echo "$(date -u +%Y-%m-%d), \`$page_run\` at $commit; $processor, $(nproc --all) cores, $kernel;"
     echo "$compiler; load average $(cut -d ' ' -f 1 /proc/loadavg) as it ended."
     echo
     echo '```'
