@@ -16,6 +16,7 @@
 # --time.
 set -euo pipefail
 source "$(dirname "$0")/page.sh"
+source "$(dirname "$0")/shape.sh"
 page_command "$@"
 
 timing=false
@@ -45,15 +46,6 @@ command -v iconv >/dev/null || { echo "iconv is needed (Debian: libc-bin)"; exit
 
 work=$(mktemp -d "${QUILLON_BENCH_DIR:-${TMPDIR:-/tmp}}/quillon-shapes.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-
-make_shape() {  # make_shape LAYOUT SHAPE BYTES > list
-  if [ "$2" = utf16 ]; then
-    printf '\xff\xfe'
-    "$make_list" "$1" "$3" 1 plain | iconv -f UTF-8 -t UTF-16LE
-  else
-    "$make_list" "$1" "$3" 1 "$2"
-  fi
-}
 
 # Makes every list and checks that both builds convert it to the same bytes and end alike.
 bytes=$((4 * 1024 * 1024))

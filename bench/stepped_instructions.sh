@@ -21,6 +21,7 @@
 # (bench/page.sh). The runs are $(nproc) at a time (OMP_NUM_THREADS=N makes them N).
 set -euo pipefail
 source "$(dirname "$0")/page.sh"
+source "$(dirname "$0")/shape.sh"
 page_command "$@"
 
 kib=1024
@@ -46,15 +47,6 @@ make_list="$build/quillon_make_list"
 
 work=$(mktemp -d "${QUILLON_BENCH_DIR:-${TMPDIR:-/tmp}}/quillon-stepped.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-
-make_shape() {  # make_shape LAYOUT SHAPE BYTES > list
-  if [ "$2" = utf16 ]; then
-    printf '\xff\xfe'
-    "$make_list" "$1" "$3" 1 plain | iconv -f UTF-8 -t UTF-16LE
-  else
-    "$make_list" "$1" "$3" 1 "$2"
-  fi
-}
 
 # Makes every list and keeps the general way's output, to which every run's is compared: the
 # output file, what it prints and its exit status.
