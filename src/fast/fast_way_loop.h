@@ -553,8 +553,11 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
     }
   }
   // The trim empties a description of one byte: it starts where it ends.
-  const std::uint64_t one_byte = description_starts & (description_ends >> 1);
-  description_starts ^= one_byte ^ (one_byte << 1);
+  // (Rare: a test and a branch cost less than the two changes.)
+  if (const std::uint64_t one_byte = description_starts & (description_ends >> 1); one_byte != 0)
+      [[unlikely]] {
+    description_starts ^= one_byte ^ (one_byte << 1);
+  }
   // The lines cut: those whose end lies in the window, a CR LF's LF too (a CR in the last byte
   // is not known to be one, and breaks its line); in layout B, up to a description line.
   ShortLinesCut cut{to, 0, 0, 0};
@@ -563,11 +566,23 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
   if (cut_ends == 0) return cut;
   const std::uint32_t last_end = highest_set(cut_ends);
   const std::uint64_t cut_part = ~std::uint64_t{0} >> (kMaskBits<std::uint64_t> - 1 - last_end);
-  // Each record cut has one bit in each of these.
+  // Each record cut has one bit in each field's mask, and the bits of the lines after the cut
+  // come after them: the records end with the tag starts cut.
   tag_starts &= cut_part;
-  tag_ends &= cut_part;
-  description_starts &= cut_part;
-  description_ends &= cut_part;
+  // Every other line cut is passed over: in layout B, the lines that are neither a tag line nor
+  // its description line; elsewhere, the blank lines, as every other line of the cut holds a
+  // record. (Counted before the records, so that no count waits out their loop.)
+  if constexpr (kFormat == InputFormat::B) {
+    std::uint32_t lines_cut = 0;
+    for (std::uint64_t line_ends = ends & cut_part; line_ends != 0; line_ends &= line_ends - 1) {
+      ++lines_cut;
+    }
+    cut.passed_over = lines_cut;
+  } else {
+    for (std::uint64_t blanks = blank & cut_part; blanks != 0; blanks &= blanks - 1) {
+      ++cut.passed_over;
+    }
+  }
   const auto put_records = [&](auto copy) {
     for (; tag_starts != 0; tag_starts &= tag_starts - 1) {
       // (Offsets of 64 bits: their differences then need no register of their own.)
@@ -598,13 +613,9 @@ inline ShortLinesCut cut_short_lines(const char* const window, char* to) {
   } else {
     put_records(copy_field_over<Classifier, false>);
   }
-  // Every other line cut is passed over: a record takes two lines in layout B, one elsewhere.
-  std::uint32_t lines_cut = 0;
-  for (std::uint64_t line_ends = ends & cut_part; line_ends != 0; line_ends &= line_ends - 1) {
-    ++lines_cut;
-  }
-  cut.passed_over = lines_cut - (kFormat == InputFormat::B ? 2 : 1) * cut.records;
-  cut.bytes = static_cast<std::uint32_t>(last_end + line_end_size(window + last_end));
+  if constexpr (kFormat == InputFormat::B) cut.passed_over -= 2 * cut.records;
+  // The last line cut ends in its LF, or in the CR of a CR LF.
+  cut.bytes = last_end + 1 + static_cast<std::uint32_t>((crlf >> last_end) & 1);
   return cut;
 }
 
