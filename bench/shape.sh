@@ -1,6 +1,6 @@
-# Sourced by bench/shapes.sh and bench/stepped_instructions.sh: the lists of each shape, made by
-# the benchmark's list generator at $make_list (bench/make_list.cpp). The shape utf16 is the
-# plain list saved as UTF-16LE with its mark.
+# Sourced by bench/shapes.sh, bench/stepped_instructions.sh and bench/avx512_time.sh: the lists
+# of each shape, made by the benchmark's list generator at $make_list (bench/make_list.cpp). The
+# shape utf16 is the plain list saved as UTF-16LE with its mark.
 #
 #   make_shape LAYOUT SHAPE BYTES > list
 
