@@ -20,6 +20,7 @@
 set -euo pipefail
 source "$(dirname "$0")/page.sh"
 source "$(dirname "$0")/shape.sh"
+source "$(dirname "$0")/timing.sh"
 page_command "$@"
 
 mib=16
@@ -84,14 +85,6 @@ for shape in $shapes; do
 done
 rm -f "$work"/*.eco "$work"/*.txt
 
-timed() {  # timed PROGRAM LAYOUT IN OUT: the seconds it took; fails where the run fails
-  local start=$EPOCHREALTIME status=0
-  "$@" > /dev/null || status=$?
-  local end=$EPOCHREALTIME
-  [ "$status" = 0 ] || { echo "$*: exit $status" >&2; return 1; }
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }'
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 declare -A seconds
 start=$EPOCHSECONDS
 for round in $(seq "$rounds"); do

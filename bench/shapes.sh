@@ -17,6 +17,7 @@
 set -euo pipefail
 source "$(dirname "$0")/page.sh"
 source "$(dirname "$0")/shape.sh"
+source "$(dirname "$0")/timing.sh"
 page_command "$@"
 
 timing=false
@@ -112,13 +113,6 @@ if ! $timing; then
   exit 0
 fi
 
-timed() {
-  local start=$EPOCHREALTIME
-  "$@" > /dev/null
-  local end=$EPOCHREALTIME
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }'
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 for round in $(seq "$rounds"); do
   for shape in $shapes; do
     for layout in $layouts; do
