@@ -23,8 +23,9 @@ namespace quillon {
 
 /// How lines are converted: by the general way alone, or by the fast way before it, with the
 /// classes of SSE2 (every x86-64 processor), of AVX2, of AVX-512BW, or of NEON (every 64-bit ARM
-/// processor). AVX-512 is chosen only where the build asks for it (QUILLON_CHOOSE_AVX512): on
-/// the processors measured it was no faster than AVX2 on every list, and slower on some.
+/// processor). AVX-512 is chosen only where the build asks for it (QUILLON_CHOOSE_AVX512): it
+/// runs fewer instructions than AVX2 on every list, but on the processors measured it was no
+/// faster on most, and slower on some, short lines and tabs most (bench/avx512_time.sh).
 enum class Way { General, Sse2, Avx2, Avx512, Neon };
 
 /// Whether this build and this processor can take `way`. General always can.
