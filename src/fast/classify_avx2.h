@@ -30,9 +30,10 @@ struct ClassifyAvx2 {
     return equal_to(window, _mm256_set1_epi8(byte));
   }
 
-  /// `byte` in every lane, hidden from the compiler, so that a loop keeps it from one window to
-  /// the next: left to itself, it builds each such constant anew for every window, in three
-  /// instructions. (In the loop that reads line by line, that choice measured cheaper.)
+  /// `byte` in every lane, hidden from the compiler, so that a loop keeps it in a register from
+  /// one window to the next. Left to itself, g++ reloads or rebuilds such a constant where the
+  /// loop needs it: in the cut of short lines, 1 to 4 % more instructions than held. (The loop
+  /// that reads line by line takes its constants as the compiler gives them.)
   static __m256i held(char byte) {
     __m256i wanted = _mm256_set1_epi8(byte);
     asm("" : "+x"(wanted));
