@@ -20,6 +20,7 @@
 set -euo pipefail
 source "$(dirname "$0")/page.sh"
 source "$(dirname "$0")/shape.sh"
+source "$(dirname "$0")/avx512_builds.sh"
 source "$(dirname "$0")/timing.sh"
 page_command "$@"
 
@@ -34,18 +35,9 @@ shapes=${*:-plain tabs long short runs size64 size65 utf16}
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUILLON_BENCH_BUILD:-$top/build-bench}
 layouts="A B C D E F"
-for flag in avx512f avx512bw; do
-  grep -qw $flag /proc/cpuinfo || { echo "the processor (or the system) has no $flag"; exit 1; }
-done
 command -v iconv >/dev/null || { echo "iconv is needed (Debian: libc-bin)"; exit 1; }
 
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target quillon quillon_make_list >/dev/null
-for way in avx512:AVX512 general:OFF; do
-  cmake -S "$top" -B "$build-${way%:*}" -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF \
-    -DQUILLON_FAST_WAY=${way#*:} >/dev/null
-  cmake --build "$build-${way%:*}" -j "$(nproc)" --target quillon >/dev/null
-done
+avx512_builds
 make_list="$build/quillon_make_list"
 avx2="$build/quillon"
 avx512="$build-avx512/quillon"
