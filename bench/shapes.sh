@@ -113,21 +113,30 @@ if ! $timing; then
   exit 0
 fi
 
+# The three run in turn, in the opposite order in even rounds, so that what a run leaves behind
+# (the output file replaced, the caches) falls on each alike.
 for round in $(seq "$rounds"); do
+  order="floor own other"
+  [ $((round % 2)) = 1 ] || order="other own floor"
   for shape in $shapes; do
     for layout in $layouts; do
       in="$work/$shape.$layout.lst"
-      floor=$(timed dd if="$in" of="$work/out.eco" bs=256K status=none)
-      own=$(timed "$quillon" "$layout" "$in" "$work/out.eco")
-      other=$(timed "$general" "$layout" "$in" "$work/out.eco")
+      for run in $order; do
+        case $run in
+          floor) floor=$(timed dd if="$in" of="$work/out.eco" bs=256K status=none) ;;
+          own) own=$(timed "$quillon" "$layout" "$in" "$work/out.eco") ;;
+          other) other=$(timed "$general" "$layout" "$in" "$work/out.eco") ;;
+        esac
+      done
       awk -v a="$own" -v b="$floor" 'BEGIN { print a / b }' >> "$work/$shape.$layout.dd"
       awk -v a="$own" -v b="$other" 'BEGIN { print a / b }' >> "$work/$shape.$layout.general"
     done
   done
 done
 {
-echo "$mib MiB lists, median of $rounds paired, interleaved runs; $(nproc) cores, $(uname -sm);"
-echo "files on $(df --output=fstype "$work" | tail -n 1); quillon's time over dd bs=256K's / over the general way's"
+echo "$mib MiB lists, median of $rounds paired, interleaved rounds, the order reversed in even ones;"
+echo "$(nproc) cores, $(uname -sm); files on $(df --output=fstype "$work" | tail -n 1);"
+echo "quillon's time over dd bs=256K's / over the general way's"
 printf '%-8s' shape
 for layout in $layouts; do printf '%13s' "$layout"; done
 echo
